@@ -1,0 +1,20 @@
+// The application folder: found through the settings, its "Images" and "Data"
+// folders and web images re-created when missing, the data folder left current.
+#pragma once
+
+#include <cstddef>
+
+const size_t PATH_SIZE = 260;
+
+// The application folder's path as read from the settings; lives as long as
+// the loaded library.
+extern char AppFolder[PATH_SIZE];
+
+// Finds and repairs the application folder, leaves the data folder as the
+// current directory, and hands back its path and the time zone's standard
+// offset in hours, positive west of UTC. RESULT_OK or RESULT_QUIT.
+int LocateDesktopFolder(char dataFolder[PATH_SIZE], float *tzHours);
+
+// Re-creates the missing web images in AppFolder/Images; counts the missing
+// ones. False when any of them could not be re-created.
+bool RepairImages(int *missing);

@@ -1,0 +1,20 @@
+// The names of a map's three files in the data folder, which share one stem,
+// and the map's title for the XML export.
+#pragma once
+
+#include "desktop/catalogue_entry.h"
+#include "mapmodel/map_data.h"
+
+#include <cstddef>
+
+const size_t TITLE_SIZE = 100;
+
+// Stem from the map's name and author, then ".png".
+void MakeFileStem(const MapData *map, char pngFile[FILE_NAME_SIZE]);
+// Numbers the name until no file of that name is in the current directory.
+// RESULT_OK, or RESULT_NEXT_MAP with the name emptied.
+int MakeUniqueFileName(char pngFile[FILE_NAME_SIZE]);
+void MakeHtmlName(char htmlFile[FILE_NAME_SIZE], const char *pngFile);
+void MakeXmlName(char xmlFile[FILE_NAME_SIZE], const char *pngFile);
+// The map's name, " by ", its author.
+void MakeModelTitle(const MapData *map, char title[TITLE_SIZE]);
