@@ -1,0 +1,33 @@
+// The catalogue of the maps a run knows: the maps found in the data folder
+// (slots 0 to desktopCount - 1, in the order the folder search returns them)
+// and the maps of the handheld (slot desktopCount + i for record i). At the end
+// of the run it is pruned, sorted and cleared of duplicates, and the pages and
+// XML files are written from it.
+#pragma once
+
+#include "desktop/catalogue_entry.h"
+
+#include <cstdint>
+
+struct Catalogue {
+    CatalogueEntry **entries; // one entry allocated per slot; a null slot is empty
+    uint16_t count;           // slots in use
+};
+
+// The number of files (not folders) matching "*.png" in the data folder.
+int CountDesktopMaps(uint16_t *count);
+// The array and its total entries, each emptied; count becomes total.
+int AllocateCatalogue(uint16_t total, Catalogue *catalogue);
+// Fills slots 0 onward from the PNG files of the data folder, at most desktopCount.
+int ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount);
+// Removes every entry that is neither ENTRY_DESKTOP nor ENTRY_HANDHELD, deleting
+// its files; answers the new count.
+uint16_t DropFailedEntries(Catalogue *catalogue);
+// Stable order by nameKey, then created, then authorKey.
+void SortCatalogue(Catalogue *catalogue);
+// Removes duplicates of one identity; answers the new count.
+uint16_t ResolveDuplicates(Catalogue *catalogue);
+void DeleteEntryFiles(const CatalogueEntry *entry);
+void DeleteDesktopFile(const char *fileName);
+// Frees the entries and the array, and leaves the root folder current.
+void ReleaseCatalogue(Catalogue *catalogue);
