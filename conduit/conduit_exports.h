@@ -2,6 +2,7 @@
 // Exported as plain C functions; on Windows listed in the DLL's .def file.
 #pragma once
 
+#include "conduit/conduit_settings.h"
 #include "platform/win_module.h"
 
 #include <cstdint>
@@ -45,4 +46,6 @@ int32_t OpenConduit(ConduitProgress progress, const SyncDescription *sync);
 int32_t GetConduitName(char *name);
 uint32_t GetConduitVersion(void);
 int32_t GetConduitInfo(uint32_t query, const void *input, void *output, uint32_t *size);
+// Lets the user choose the HotSync action; always answers 0.
+int32_t ConfigureConduit(ConduitSettings *settings);
 }
