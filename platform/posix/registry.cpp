@@ -23,6 +23,8 @@ bool IsOpenKey(HKEY key) { return key != nullptr && key != HKEY_LOCAL_MACHINE; }
 } // namespace
 
 LONG RegOpenKeyExA(HKEY parent, LPCSTR subKey, DWORD, REGSAM, HKEY *result) {
+    if (result == nullptr)
+        return INVALID_PARAMETER;
     *result = nullptr;
     // Key names are compared without regard to case, as in the registry.
     if (parent != HKEY_LOCAL_MACHINE || subKey == nullptr || strcasecmp(subKey, CONDUIT_KEY) != 0)
