@@ -99,6 +99,14 @@ bool ReplaceFile(const std::string &path, const std::string &contents) {
 
 bool HoldsLineBreak(const std::string &text) { return text.find_first_of("\r\n") != std::string::npos; }
 
+// Settings the host gives for one run, in front of the file's own lines.
+std::string &OverridingLines() {
+    static std::string lines;
+    return lines;
+}
+
+SettingsStatus LoadFileOnly(std::string *contents);
+
 } // namespace
 
 std::string SettingsFilePath() {
@@ -108,7 +116,27 @@ std::string SettingsFilePath() {
     return configHome + "/" + SETTINGS_FOLDER + "/" + SETTINGS_NAME;
 }
 
+void OverrideSetting(const std::string &key, const std::string &value) {
+    OverridingLines() += key + "=" + value + "\n";
+}
+
+void ClearSettingOverrides(void) { OverridingLines().clear(); }
+
 SettingsStatus LoadSettingsFile(std::string *contents) {
+    SettingsStatus status = LoadFileOnly(contents);
+    if (OverridingLines().empty())
+        return status;
+    if (status == SETTINGS_ABSENT)
+        contents->clear();
+    else if (status != SETTINGS_OK)
+        return status;
+    *contents = OverridingLines() + *contents;
+    return SETTINGS_OK;
+}
+
+namespace {
+
+SettingsStatus LoadFileOnly(std::string *contents) {
     std::string path = SettingsFilePath();
     if (path.empty()) {
         errno = ENOENT;
@@ -128,6 +156,8 @@ SettingsStatus LoadSettingsFile(std::string *contents) {
     errno = saved;
     return failed ? SETTINGS_UNREADABLE : SETTINGS_OK;
 }
+
+} // namespace
 
 bool FindSetting(const std::string &contents, const std::string &key, std::string *value) {
     for (const std::string &line : SplitLines(contents)) {
@@ -152,7 +182,7 @@ SettingsStatus WriteSetting(const std::string &key, const std::string &value) {
     if (key.empty() || key.find('=') != std::string::npos || HoldsLineBreak(key) || HoldsLineBreak(value))
         return SETTINGS_INVALID;
     std::string contents;
-    SettingsStatus status = LoadSettingsFile(&contents);
+    SettingsStatus status = LoadFileOnly(&contents);
     if (status == SETTINGS_UNREADABLE)
         return status;
 

@@ -18,10 +18,16 @@ enum SettingsStatus {
 // names a folder.
 std::string SettingsFilePath();
 
-// The whole file. On failure errno tells why.
+// The whole file, with the overrides of this run in front. On failure errno
+// tells why.
 SettingsStatus LoadSettingsFile(std::string *contents);
 // The value of the first line of that key in the file's contents.
 bool FindSetting(const std::string &contents, const std::string &key, std::string *value);
+
+// For this run only, the setting answers value whatever the file holds; the
+// file is not changed (veltrin-sync --folder).
+void OverrideSetting(const std::string &key, const std::string &value);
+void ClearSettingOverrides(void);
 
 // Reads one setting from the file.
 SettingsStatus ReadSetting(const std::string &key, std::string *value);

@@ -92,3 +92,24 @@ TEST_F(SettingsFileTest, AFolderThatCannotBeMadeFailsTheWrite) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SettingsFileTest, AnOverrideAnswersForTheRunWithoutChangingTheFile) {
+    std::string value;
+    OverrideSetting("folder", "/run/only");
+    ASSERT_EQ(ReadSetting("folder", &value), SETTINGS_OK) << "an override needs no settings file";
+    EXPECT_EQ(value, "/run/only");
+
+    ASSERT_EQ(WriteSetting("synctype", "6"), SETTINGS_OK);
+    EXPECT_EQ(ReadWholeFile(File()), "synctype=6\n") << "the override is not stored";
+    ASSERT_EQ(WriteSetting("folder", "/stored"), SETTINGS_OK);
+    ASSERT_EQ(ReadSetting("folder", &value), SETTINGS_OK);
+    EXPECT_EQ(value, "/run/only");
+
+    ClearSettingOverrides();
+    ASSERT_EQ(ReadSetting("folder", &value), SETTINGS_OK);
+    EXPECT_EQ(value, "/stored");
+}
+
+} // namespace
