@@ -4,6 +4,7 @@
 
 #include "mapmodel/map_data.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -236,18 +237,22 @@ bool ReadPatch(Reader *reader, MapDescription *map, const std::vector<Token> &to
 
 bool ReadPreference(Reader *reader, const std::vector<Token> &tokens) {
     HandheldDescription *handheld = reader->handheld;
+    const std::string form = tokens.size() > 1 && !tokens[1].quoted ? tokens[1].text : "";
     long value;
-    if (tokens.size() == 2 && (tokens[1].text == "missing" || tokens[1].text == "none")) {
-        handheld->preference = tokens[1].text == "missing" ? PREFERENCE_MISSING : PREFERENCE_NO_FILE;
+    if (tokens.size() == 2 && (form == "missing" || form == "none")) {
+        handheld->preference = form == "missing" ? PREFERENCE_MISSING : PREFERENCE_NO_FILE;
         return true;
     }
-    if (tokens.size() == 2 && ReadNumber(reader, tokens[1], 0, UINT16_MAX, &value)) {
+    if (tokens.size() == 2 && std::isdigit((unsigned char)form[0])) {
+        if (!ReadNumber(reader, tokens[1], 0, UINT16_MAX, &value))
+            return false;
         handheld->preference = PREFERENCE_WORD;
         handheld->preferenceValue = (uint16_t)value;
         return true;
     }
-    if (tokens.size() == 3 && tokens[1].text == "byte" &&
-        ReadNumber(reader, tokens[2], 0, UINT8_MAX, &value)) {
+    if (tokens.size() == 3 && form == "byte") {
+        if (!ReadNumber(reader, tokens[2], 0, UINT8_MAX, &value))
+            return false;
         handheld->preference = PREFERENCE_BYTE;
         handheld->preferenceValue = (uint16_t)value;
         return true;
