@@ -1,7 +1,10 @@
 // The 32-bit buffer addresses of the Sync Manager's requests on a 64-bit
 // desktop: each buffer handed over is entered once in a table, and its token
-// is its place in the table plus one (0 stays "no buffer").
+// is its place in the table plus one (0 stays "no buffer"). A 32-bit Windows
+// build passes real addresses (sync_manager.h) and needs none of this.
 #include "platform/sync_manager.h"
+
+#ifndef _WIN32
 
 #include <algorithm>
 #include <vector>
@@ -31,3 +34,4 @@ void *SyncBufferFromAddress(uint32_t address) {
         return nullptr;
     return buffers[address - 1];
 }
+#endif
