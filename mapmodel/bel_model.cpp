@@ -4,10 +4,13 @@
 
 #include "conduit/error_report.h"
 #include "conduit/status.h"
+#include "desktop/file_names.h"
 #include "mapmodel/map_record.h"
 
 #include <cstdlib>
 #include <cstring>
+
+static_assert(BEL_TEXT_SIZE == TITLE_SIZE, "a slot's title is made in place");
 
 RunState ModelSlots = {0, nullptr, nullptr, nullptr, nullptr};
 
@@ -115,11 +118,11 @@ int makeBelData(const MapRecord *record, int32_t slot) {
     return RESULT_OK;
 }
 
-int KeepBelFileTexts(int32_t slot, const char *title, const char *author, const char *xmlFileName) {
+int KeepModelNames(int32_t slot, const MapData *map, const CatalogueEntry *entry) {
     if (!HasSlot(slot))
         return RESULT_NEXT_MAP;
-    CopyText(ModelSlots.title[slot], title, BEL_TEXT_SIZE);
-    CopyText(ModelSlots.author[slot], author, BEL_TEXT_SIZE);
-    CopyText(ModelSlots.xmlFileName[slot], xmlFileName, BEL_TEXT_SIZE);
+    MakeModelTitle(map, ModelSlots.title[slot]);
+    CopyText(ModelSlots.author[slot], entry->author, BEL_TEXT_SIZE);
+    CopyText(ModelSlots.xmlFileName[slot], entry->xmlFile, BEL_TEXT_SIZE);
     return RESULT_OK;
 }

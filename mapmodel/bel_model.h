@@ -3,6 +3,7 @@
 // written at the end of the run.
 #pragma once
 
+#include "desktop/catalogue_entry.h"
 #include "mapmodel/map_data.h"
 
 #include <cstddef>
@@ -55,6 +56,7 @@ void ReleaseRunState(void);
 // validation. RESULT_OK, or RESULT_NEXT_MAP when the run has no such slot.
 int makeBelData(const MapRecord *record, int32_t slot);
 
-// Keeps the texts of the map's XML file in its slot, once the map has its
-// file names. RESULT_OK, or RESULT_NEXT_MAP when the run has no such slot.
-int KeepBelFileTexts(int32_t slot, const char *title, const char *author, const char *xmlFileName);
+// Keeps the map's title, the entry's author and its XML file name in slot,
+// once the map has its file names. RESULT_OK, or RESULT_NEXT_MAP when the run
+// has no such slot.
+int KeepModelNames(int32_t slot, const MapData *map, const CatalogueEntry *entry);

@@ -15,9 +15,12 @@ namespace {
 
 const char NO_SPACE_FOR_XML[] = "We can't get space to prepare the Zavezazev XML files for your Veltrins.";
 
+// The value escaped, in double quotes. A value cut short for lack of memory
+// fails the whole text, as a left-out piece of fixed text does.
 void AppendQuotedText(TextBuffer *text, const char *value) {
     AppendText(text, "\"");
-    AppendConverted(text, value, HTML_ATTRIBUTE);
+    if (AppendConverted(text, value, HTML_ATTRIBUTE) != RESULT_OK)
+        text->failed = true;
     AppendText(text, "\"");
 }
 

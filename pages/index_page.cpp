@@ -68,7 +68,9 @@ void AppendVersionLine(TextBuffer *text) {
 void AppendRow(TextBuffer *text, const CatalogueEntry *entry) {
     AppendText(text, "         <TR ALIGN=\"left\">\n"
                      "            <TD><A HREF=\"Data/");
-    AppendConverted(text, entry->htmlFile, HTML_ATTRIBUTE);
+    // A link cut short (no memory to grow) must not be written.
+    if (AppendConverted(text, entry->htmlFile, HTML_ATTRIBUTE) != RESULT_OK)
+        text->failed = true;
     AppendText(text, "\">");
     if (AppendConverted(text, entry->name, HTML_TEXT) != RESULT_OK)
         ReportError("We did not have enough room to convert a title for the index.", NAME_FAILED);
@@ -145,8 +147,9 @@ int WriteIndexPage(const Catalogue *catalogue) {
         return RESULT_QUIT;
     }
     if (ChangeFolder(AppFolder) != 0) {
+        int errorCode = errno;
         ReleaseTextBuffer(&text);
-        ReportError(NO_APP_FOLDER, errno);
+        ReportError(NO_APP_FOLDER, errorCode);
         return RESULT_QUIT;
     }
     int status = ReplaceIndexPage(&text, catalogue);

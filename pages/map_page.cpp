@@ -25,7 +25,8 @@ const int32_t NEXT_FAILED = 12;
 const char NOTES_NAME[] = "Sluggy Freelance";
 const char NOTES_AUTHOR[] = "Riff";
 
-// "name" by author, as the title (line of the head) or the heading shows it.
+// The quoted name, " by " and the author, in the title (attribute mode) or
+// the heading (element content).
 // RESULT_OK, or RESULT_NEXT_MAP after the failure has been reported.
 int AppendNameByAuthor(TextBuffer *text, const CatalogueEntry *entry, int mode) {
     AppendText(text, "\"");
