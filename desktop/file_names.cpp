@@ -76,8 +76,8 @@ NameUse TestName(const char *currentFolder, const char *pngFile) {
         return NAME_TAKEN;
     if (errno == ENOENT)
         return NAME_FREE;
-    // A failed test that leaves no error code says nothing is wrong with the
-    // name's place: it counts as taken.
+    // A test that fails without an error code cannot show that the name is
+    // free: it counts as taken.
     return errno != 0 ? NAME_UNKNOWN : NAME_TAKEN;
 }
 
@@ -96,7 +96,8 @@ void MakeFileStem(const MapData *map, char pngFile[FILE_NAME_SIZE]) {
 int MakeUniqueFileName(char pngFile[FILE_NAME_SIZE]) {
     char currentFolder[PATH_SIZE];
     if (GetCurrentFolder(currentFolder, sizeof currentFolder) != 0)
-        return GiveUpName(pngFile, "We can't name this Veltrin because we can't read the path of the data folder.", errno);
+        return GiveUpName(pngFile, "We can't name this Veltrin because we can't read the path of the data folder.",
+                          errno);
     // The number is written from position digit on and always ends where the
     // extension begins, so the name keeps its length.
     long digit = (long)ExtensionStart(pngFile) - 1;
@@ -107,7 +108,10 @@ int MakeUniqueFileName(char pngFile[FILE_NAME_SIZE]) {
         case NAME_UNKNOWN:
             return GiveUpName(pngFile, "We could not come up with a unique filename.", -1);
         case NAME_TOO_LONG:
-            return GiveUpName(pngFile, "We can't name this Veltrin because its path in the data folder would be longer than 259 characters.", 0);
+            return GiveUpName(pngFile,
+                              "We can't name this Veltrin because its path in the data folder would be longer "
+                              "than 259 characters.",
+                              0);
         case NAME_TAKEN:
             break;
         }
@@ -116,7 +120,10 @@ int MakeUniqueFileName(char pngFile[FILE_NAME_SIZE]) {
         if (digit < 0)
             return GiveUpName(pngFile, VERY_SHORT_NAMES, 0);
         if (n == LAST_NUMBER)
-            return GiveUpName(pngFile, "We can't currently handle large numbers of maps with identical names. Please change the name of your Veltrin.", 0);
+            return GiveUpName(pngFile,
+                              "We can't currently handle large numbers of maps with identical names. Please "
+                              "change the name of your Veltrin.",
+                              0);
         char number[8];
         std::snprintf(number, sizeof number, "%d", n);
         std::memcpy(pngFile + digit, number, std::strlen(number));
