@@ -19,7 +19,6 @@
 
 namespace {
 
-const char DATA_FOLDER_NAME[] = "Data";
 const char NO_SPACE_FOR_INDEX[] = "We can't get space to work with the HTML file for the table of contents.";
 const char NO_APP_FOLDER[] = "We can't find the Veltrin folder.";
 const char NO_DATA_FOLDER[] = "We can't find the Data folder in the Veltrin folder.";
@@ -32,8 +31,8 @@ const char TABLE_HEAD[] = "<HTML LANG=\"en\">\n"
                           "   " PAGE_GENERATOR_LINE "</HEAD>\n"
                           "<BODY BGCOLOR=\"#FFFFFF\">\n"
                           "      <CENTER>\n"
-                          "         <IMG SRC=\"Images/VeltrinLogo.gif\" ALT=\"Veltrin logo\" WIDTH=\"249\""
-                          " HEIGHT=\"93\" ALIGN=\"middle\">\n"
+                          "         <IMG SRC=\"" IMAGES_FOLDER_NAME "/VeltrinLogo.gif\" ALT=\"Veltrin logo\""
+                          " WIDTH=\"249\" HEIGHT=\"93\" ALIGN=\"middle\">\n"
                           "      </CENTER>\n"
                           "      <BR>\n"
                           "      <TABLE WIDTH=\"70%\" ALIGN=\"center\">\n"
@@ -67,7 +66,7 @@ void AppendVersionLine(TextBuffer *text) {
 
 void AppendRow(TextBuffer *text, const CatalogueEntry *entry) {
     AppendText(text, "         <TR ALIGN=\"left\">\n"
-                     "            <TD><A HREF=\"Data/");
+                     "            <TD><A HREF=\"" DATA_FOLDER_NAME "/");
     // A link cut short (no memory to grow) must not be written.
     if (AppendConverted(text, entry->htmlFile, HTML_ATTRIBUTE) != RESULT_OK)
         text->failed = true;

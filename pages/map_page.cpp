@@ -4,6 +4,7 @@
 
 #include "conduit/error_report.h"
 #include "conduit/status.h"
+#include "desktop/desktop_folder.h"
 #include "pages/creation_date.h"
 #include "pages/html_text.h"
 #include "pages/page_head.h"
@@ -20,6 +21,9 @@ const int32_t TITLE_AUTHOR_FAILED = 2;
 const int32_t PICTURE_FAILED = 10;
 const int32_t PREVIOUS_FAILED = 11;
 const int32_t NEXT_FAILED = 12;
+
+// The index page's name as a link, its blanks encoded.
+#define INDEX_PAGE_LINK "View%20your%20Veltrins.html"
 
 // The one map whose page quotes its author.
 const char NOTES_NAME[] = "Sluggy Freelance";
@@ -57,8 +61,8 @@ void AppendPicture(TextBuffer *text, const CatalogueEntry *entry) {
 void AppendPreviousLink(TextBuffer *text, const CatalogueEntry *previous) {
     AppendText(text, "            <A HREF=\"");
     bool fitted = AppendConverted(text, previous->htmlFile, HTML_ATTRIBUTE) == RESULT_OK;
-    AppendText(text, "\"><IMG SRC=\"../Images/leftArrow.gif\" WIDTH=\"42\" HEIGHT=\"18\" ALT=\"previous\""
-                     " ALIGN=\"middle\"> ");
+    AppendText(text, "\"><IMG SRC=\"../" IMAGES_FOLDER_NAME "/leftArrow.gif\" WIDTH=\"42\" HEIGHT=\"18\""
+                     " ALT=\"previous\" ALIGN=\"middle\"> ");
     fitted = AppendConverted(text, previous->name, HTML_TEXT) == RESULT_OK && fitted;
     AppendText(text, "</A>\n");
     if (!fitted)
@@ -70,7 +74,7 @@ void AppendNextLink(TextBuffer *text, const CatalogueEntry *next) {
     bool fitted = AppendConverted(text, next->htmlFile, HTML_ATTRIBUTE) == RESULT_OK;
     AppendText(text, "\">");
     fitted = AppendConverted(text, next->name, HTML_TEXT) == RESULT_OK && fitted;
-    AppendText(text, " <IMG SRC=\"../Images/rightArrow.gif\" WIDTH=\"42\" HEIGHT=\"18\" ALT=\"next\""
+    AppendText(text, " <IMG SRC=\"../" IMAGES_FOLDER_NAME "/rightArrow.gif\" WIDTH=\"42\" HEIGHT=\"18\" ALT=\"next\""
                      " ALIGN=\"middle\"></A>\n");
     if (!fitted)
         ReportError(NO_ROOM_FOR_FOOTER, NEXT_FAILED);
@@ -108,7 +112,7 @@ int FormatMapPage(TextBuffer *text, uint16_t index, const Catalogue *catalogue) 
         AppendPreviousLink(text, catalogue->entries[index - 1]);
     AppendText(text, "         </TD>\n"
                      "         <TD ALIGN=\"center\" WIDTH=\"33%\">\n"
-                     "            <A HREF=\"../View%20your%20Veltrins.html\"><IMG SRC=\"../Images/upArrow.gif\""
+                     "            <A HREF=\"../" INDEX_PAGE_LINK "\"><IMG SRC=\"../" IMAGES_FOLDER_NAME "/upArrow.gif\""
                      " WIDTH=\"18\" HEIGHT=\"42\" ALT=\"List of Veltrins\" ALIGN=\"middle\"> List of Veltrins</A>\n"
                      "         </TD>\n"
                      "         <TD ALIGN=\"right\" WIDTH=\"33%\">\n");

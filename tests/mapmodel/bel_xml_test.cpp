@@ -289,7 +289,9 @@ TEST_F(WriteBelXmlTest, WritesAModelLargerThanTheFirstBuffer) {
     for (int i = 0; i < 15; ++i)
         labels += "&amp;";
     const std::string ending = "   <Relation class = \"zavezazev.model.concept.conceptualRelation\"\r\n"
-                               "      text = \"" + labels + "\"   id = \"1124\"   sourceId = \"31\"   targetId = \"31\">\r\n"
+                               "      text = \"" +
+                               labels +
+                               "\"   id = \"1124\"   sourceId = \"31\"   targetId = \"31\">\r\n"
                                "   </Relation>\r\n"
                                "</model>\r\n"
                                "</veltxml>";
