@@ -31,8 +31,8 @@ bool LoadConduitLibrary(const char *fileName, ConduitLibrary *library, std::stri
         return false;
     }
     // The stand-ins were loaded with the conduit, which imports from them.
-    HMODULE sync = GetModuleHandleA("SYNC20.dll");
-    HMODULE log = GetModuleHandleA("HSLOG20.dll");
+    HMODULE sync = library->syncModule = GetModuleHandleA("SYNC20.dll");
+    HMODULE log = library->logModule = GetModuleHandleA("HSLOG20.dll");
     std::string missing;
     bool found = true;
     found &= Find(library->module, "OpenConduit", &library->openConduit, &missing);

@@ -11,6 +11,8 @@
 
 struct ConduitLibrary {
     HMODULE module;
+    HMODULE syncModule; // the stand-in SYNC20.dll
+    HMODULE logModule;  // the stand-in HSLOG20.dll
     int32_t (*openConduit)(ConduitProgress progress, const SyncDescription *sync);
     int32_t (*getConduitName)(char *name);
     uint32_t (*getConduitVersion)(void);

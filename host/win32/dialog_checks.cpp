@@ -15,6 +15,7 @@ namespace {
 
 const UINT TICK_MILLISECONDS = 100;
 const unsigned TICKS_TO_WAIT = 100; // for the window to appear
+const unsigned TICKS_TO_END = 20;   // for it to end after the last click
 const int CLOSE_BOX = 0;            // a click on the close box instead of a control
 const unsigned char HOST_BYTE = 0x5A;
 
@@ -60,11 +61,16 @@ const ShownControl SHOWN_CONTROLS[] = {
 };
 const size_t SHOWN_CONTROL_COUNT = sizeof SHOWN_CONTROLS / sizeof SHOWN_CONTROLS[0];
 
-// What the timer is to do with the window it finds.
+// What the timer is to do with the window it finds: find it, drive it, then
+// wait for it to end (a click on the close box ends it through a posted
+// message, after the clicks are sent).
+enum Phase { PHASE_FINDING, PHASE_ENDING, PHASE_DONE };
+
 struct Script {
     const DialogCase *dialogCase; // nullptr: the message box
-    unsigned ticks;
-    bool done;
+    Phase phase;
+    unsigned ticks; // in this phase
+    HWND window;
 };
 Script script;
 
@@ -130,10 +136,6 @@ void DriveDialog(HWND dialog, const DialogCase &c) {
         else
             Click(GetDlgItem(dialog, id));
     }
-    if (IsWindow(dialog) && IsWindowVisible(dialog)) {
-        Check(false, std::string("dialog, ") + c.what + ": the last click ends the dialog");
-        EndDialog(dialog, 0);
-    }
 }
 
 HWND FindChild(HWND parent, const char *windowClass, DWORD styleMask, DWORD style) {
@@ -160,31 +162,34 @@ void DriveMessageBox(HWND box) {
     Check(ok != nullptr, "message box has an OK button");
     if (ok != nullptr)
         Click(ok);
-    if (IsWindow(box) && IsWindowVisible(box)) {
-        Check(false, "the OK button ends the message box");
-        EndDialog(box, IDOK);
-    }
 }
 
 void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD) {
-    if (script.done)
-        return;
-    HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindDialogWindow, (LPARAM)&found);
-    if (found == nullptr) {
-        if (++script.ticks == TICKS_TO_WAIT) {
+    ++script.ticks;
+    if (script.phase == PHASE_FINDING) {
+        HWND found = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), FindDialogWindow, (LPARAM)&found);
+        if (found != nullptr) {
+            script.window = found;
+            script.phase = PHASE_ENDING;
+            script.ticks = 0;
+            if (script.dialogCase != nullptr)
+                DriveDialog(found, *script.dialogCase);
+            else
+                DriveMessageBox(found);
+        } else if (script.ticks == TICKS_TO_WAIT) {
             Check(false, "a window appears while ConfigureConduit runs");
-            script.done = true;
+            script.phase = PHASE_DONE;
             KillTimer(nullptr, timer);
         }
-        return;
+    } else if (script.phase == PHASE_ENDING && script.ticks == TICKS_TO_END) {
+        // Still open: the last click did not end it.
+        Check(false, std::string(script.dialogCase != nullptr ? script.dialogCase->what : "message box") +
+                         ": the last click ends the window");
+        script.phase = PHASE_DONE;
+        KillTimer(nullptr, timer);
+        EndDialog(script.window, 0);
     }
-    script.done = true;
-    KillTimer(nullptr, timer);
-    if (script.dialogCase != nullptr)
-        DriveDialog(found, *script.dialogCase);
-    else
-        DriveMessageBox(found);
 }
 
 ConduitSettings MakeSettings(int32_t scope, int32_t syncType) {
@@ -204,12 +209,12 @@ bool HostPartUntouched(const ConduitSettings &settings) {
 
 // Runs ConfigureConduit with the timer driving whatever window it shows.
 int32_t Configure(const ConduitLibrary &library, const DialogCase *dialogCase, ConduitSettings *settings) {
-    script = Script{dialogCase, 0, false};
+    script = Script{dialogCase, PHASE_FINDING, 0, nullptr};
     UINT_PTR timer = SetTimer(nullptr, 0, TICK_MILLISECONDS, Tick);
     int32_t result = library.configureConduit(settings);
-    if (!script.done)
+    if (script.phase != PHASE_DONE)
         KillTimer(nullptr, timer);
-    Check(script.done, "the script ran while ConfigureConduit ran");
+    Check(script.phase == PHASE_ENDING, "the window was driven and ended while ConfigureConduit ran");
     return result;
 }
 

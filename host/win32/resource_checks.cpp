@@ -112,7 +112,10 @@ void CheckControl(TemplateReader *reader, const ControlTemplate &expected, size_
                    std::to_string(expected.cx) + "," + std::to_string(expected.cy),
                what + ": x, y, width, height");
     CheckEqual(reader->Dword(), expected.id, what + ": id");
-    CheckEqual(ClassName(reader->NameOrNumber()), expected.windowClass, what + ": class");
+    // Class names are the same whatever their case.
+    std::string windowClass = ClassName(reader->NameOrNumber());
+    Check(lstrcmpiA(windowClass.c_str(), expected.windowClass.c_str()) == 0,
+          what + ": class: expected " + expected.windowClass + ", got " + windowClass);
     CheckEqual(reader->NameOrNumber(), expected.text, what + ": text");
     WORD extra = reader->Word();
     reader->at += extra;

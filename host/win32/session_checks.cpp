@@ -8,6 +8,8 @@
 #include "host/win32/rig_check.h"
 #include "platform/posix/handheld_control.h"
 
+#include <windows.h>
+
 namespace {
 
 const int NO_FAILURE = -1;
@@ -96,10 +98,59 @@ void CheckSession(const ConduitLibrary &library, const SessionCase &c, const std
         CheckEqual(library.callCount(-1), 0, what + ": calls of any Sync Manager operation");
 }
 
+// The function a DLL exports under an ordinal, as the wanted type.
+template <typename Function> Function ByOrdinal(HMODULE module, WORD ordinal) {
+    return (Function)(void *)GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
+}
+
+// Each ordinal of the stand-ins, called directly, is the operation the
+// HotSync Manager's libraries give that number; the numbers here are written
+// down apart from the .def files that both the stand-ins and the conduit's
+// import libraries are made from.
+void CheckOrdinals(const ConduitLibrary &library, const std::string &handheld) {
+    library.resetHandheld();
+    library.setHandheldFolder(handheld.c_str());
+    auto reg = ByOrdinal<SyncStatus (*)(SyncConduitHandle *)>(library.syncModule, 22);
+    auto unregister = ByOrdinal<SyncStatus (*)(SyncConduitHandle)>(library.syncModule, 23);
+    auto open = ByOrdinal<SyncStatus (*)(const char *, int32_t, SyncDatabaseHandle *, uint8_t)>(library.syncModule, 26);
+    auto close = ByOrdinal<SyncStatus (*)(SyncDatabaseHandle)>(library.syncModule, 28);
+    auto read = ByOrdinal<SyncStatus (*)(RecordReadRequest *)>(library.syncModule, 36);
+    auto log = ByOrdinal<int32_t (*)(const char *, int32_t, uint8_t)>(library.logModule, 52);
+    if (reg == nullptr || unregister == nullptr || open == nullptr || close == nullptr || read == nullptr ||
+        log == nullptr) {
+        Check(false, "the stand-ins export ordinals 22, 23, 26, 28, 36 and 52");
+        return;
+    }
+    SyncConduitHandle conduit = 0;
+    CheckEqual(reg(&conduit), 0, "ordinal 22 registers");
+    CheckEqual(library.callCount(SYNC_REGISTER_CONDUIT), 1, "ordinal 22 is the register operation");
+    SyncDatabaseHandle database = 0;
+    CheckEqual(open("VeltrinDB", 0, &database, 0x80), 0, "ordinal 26 opens VeltrinDB");
+    CheckEqual(library.callCount(SYNC_OPEN_DATABASE), 1, "ordinal 26 is the open operation");
+    unsigned char record[18178];
+    RecordReadRequest request = {};
+    request.databaseHandle = database;
+    request.bufferSize = sizeof record;
+    request.bufferAddress = SyncBufferAddress(record);
+    CheckEqual(read(&request), 0, "ordinal 36 reads record 0");
+    CheckEqual(library.callCount(SYNC_READ_RECORD), 1, "ordinal 36 is the record read");
+    Check(request.recordLength > 0, "ordinal 36 gives the record's length");
+    CheckEqual(close(database), 0, "ordinal 28 closes");
+    CheckEqual(library.callCount(SYNC_CLOSE_DATABASE), 1, "ordinal 28 is the close operation");
+    CheckEqual(unregister(conduit), 0, "ordinal 23 unregisters");
+    CheckEqual(library.callCount(SYNC_UNREGISTER_CONDUIT), 1, "ordinal 23 is the unregister operation");
+    library.clearLog();
+    log("an entry", 22, 0);
+    std::vector<RigLogEntry> entries = LoggedEntries(library);
+    Check(entries.size() == 1 && entries[0].activity == 22 && entries[0].text == "an entry",
+          "ordinal 52 adds a log entry");
+}
+
 } // namespace
 
 void RunSessionChecks(const ConduitLibrary &library, const std::string &handheld,
                       const std::string &emptyHandheld, const std::string &appFolder) {
+    CheckOrdinals(library, handheld);
     Check(StoreAppFolder(appFolder), "the application folder is stored in the registry");
     for (const SessionCase &c : SESSION_CASES)
         CheckSession(library, c, handheld, emptyHandheld);

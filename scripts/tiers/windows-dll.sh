@@ -1,0 +1,228 @@
+#!/usr/bin/env bash
+# The Windows tier: builds Veltrin.dll and its Wine rig (scripts/build-windows.sh),
+# checks the DLL's export and import tables, and runs it under Wine in a fresh
+# prefix in the build folder, on a virtual display (Xvfb): the host's queries,
+# the DLL's resources, HotSync sessions with failing Sync Manager operations,
+# the configuration dialog, and a HotSync of the sample handheld, which is
+# compared with the same HotSync by the Linux build. Every Wine run is bounded
+# in time.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$root/scripts/setup.sh"
+
+build=$root/build-windows
+bin=$build/bin
+work=$build/tier
+objdump=i686-w64-mingw32-objdump
+wine_limit=180 # seconds for one run of the host under Wine
+
+failures=0
+fail() {
+    echo "FAIL $*"
+    failures=$((failures + 1))
+}
+
+bash "$root/scripts/build-windows.sh" "$build"
+build_folder build # the handheld maker and veltrin-sync of the Linux build
+
+# --- The DLL's tables -------------------------------------------------------
+
+# The names in the export table, one a line, sorted.
+exported_names() {
+    "$objdump" -p "$1" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' \
+        | sed -n 's/^[[:space:]]*\[[[:space:]]*[0-9]*\][[:space:]]*//p' | sort
+}
+
+# "DLL ordinal-or-name" for every import, one a line, sorted.
+imported_entries() {
+    "$objdump" -p "$1" | awk '
+        /^[[:space:]]*DLL Name:/ { dll = $3; next }
+        dll != "" && /^[[:space:]]*$/ { dll = ""; next }
+        dll != "" && $1 ~ /^[0-9a-f]+$/ && NF >= 3 {
+            print dll, ($3 == "<none>" ? "#" $2 : $3)
+        }' | sort
+}
+
+check_tables() {
+    local dll=$bin/Veltrin.dll
+    "$objdump" -f "$dll" | grep -q 'file format pei-i386' || fail "Veltrin.dll is not a 32-bit (i386) PE file"
+    local expected
+    expected=$(printf '%s\n' ConfigureConduit GetConduitInfo GetConduitName GetConduitVersion OpenConduit)
+    [ "$(exported_names "$dll")" = "$expected" ] \
+        || fail "Veltrin.dll exports $(exported_names "$dll" | tr '\n' ' ')instead of the five entry points"
+
+    local imports
+    imports=$(imported_entries "$dll")
+    expected=$(printf '%s\n' 'HSLOG20.dll #52' 'SYNC20.dll #22' 'SYNC20.dll #23' 'SYNC20.dll #26' \
+        'SYNC20.dll #28' 'SYNC20.dll #36' 'SYNC20.dll SyncGetDBRecordCount' 'SYNC20.dll SyncHHToHostDWord' \
+        'SYNC20.dll SyncHHToHostWord' 'SYNC20.dll SyncReadAppPreference' 'SYNC20.dll SyncYieldCycles' | sort)
+    [ "$(grep -E '^(SYNC20|HSLOG20)\.dll ' <<<"$imports")" = "$expected" ] \
+        || fail "the Sync Manager and log imports are $(grep -E '^(SYNC20|HSLOG20)\.dll ' <<<"$imports" | tr '\n' ',')"
+    # Nothing but Windows' own libraries besides the two of the HotSync Manager:
+    # the compiler's runtime, zlib and libpng are linked in.
+    local others
+    others=$(cut -d' ' -f1 <<<"$imports" | sort -u | grep -viE '^(KERNEL32|USER32|GDI32|ADVAPI32|msvcrt|SYNC20|HSLOG20)\.dll$' || true)
+    [ -z "$others" ] || fail "Veltrin.dll needs libraries a Windows machine lacks: $others"
+}
+
+# --- Wine -------------------------------------------------------------------
+
+export WINEPREFIX=$build/wineprefix
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko installer prompts
+xvfb_pid=
+
+stop_display() {
+    wineserver -k 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    return 0
+}
+
+# A virtual display of its own on the first free display number.
+start_display() {
+    local number
+    for number in $(seq 90 150); do
+        [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] || break
+    done
+    Xvfb ":$number" -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap stop_display EXIT
+    export DISPLAY=":$number"
+    for _ in $(seq 1 50); do
+        [ -e "/tmp/.X11-unix/X$number" ] && return 0
+        sleep 0.1
+    done
+    echo "Xvfb did not start on :$number" >&2
+    exit 1
+}
+
+fresh_prefix() {
+    rm -rf "$WINEPREFIX"
+    timeout "$wine_limit" wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; exit 1; }
+    timeout "$wine_limit" wineserver -w
+}
+
+# host COMMAND ARGUMENTS...: the test host under Wine; its output is shown.
+host() {
+    (cd "$bin" && timeout "$wine_limit" wine conduit-host.exe "$@" 2>&1) | grep -v '^X connection' || return 1
+}
+
+windows_path() { winepath -w "$1" 2>/dev/null; }
+
+# --- Comparing the HotSync of both builds -----------------------------------
+
+# The text chunks (tEXt, zTXt, iTXt) of a PNG file in their order, as
+# "type bytes" in hexadecimal, one a line.
+text_chunks() {
+    local hex at length type
+    hex=$(od -An -tx1 -v "$1" | tr -d ' \n')
+    at=16
+    while [ "$at" -lt "${#hex}" ]; do
+        length=$((16#${hex:at:8}))
+        type=${hex:at+8:8}
+        case $type in
+        74455874 | 7a545874 | 69545874) echo "$type ${hex:at+16:length*2}" ;;
+        esac
+        at=$((at + 24 + length * 2))
+    done
+}
+
+# Both pictures of the same size, and at most 0.5 % of their pixels apart
+# (the font rasterisers of the two builds differ).
+compare_pixels() {
+    local linux=$1 windows=$2 size
+    size=$(identify -format '%w %h' "$linux")
+    [ "$size" = "$(identify -format '%w %h' "$windows")" ] || {
+        fail "$(basename "$linux"): $size pixels on Linux, $(identify -format '%w %h' "$windows") under Wine"
+        return
+    }
+    local total=$(( ${size% *} * ${size#* } )) differing
+    differing=$(cmp -l <(convert "$linux" -depth 8 gray:-) <(convert "$windows" -depth 8 gray:-) | wc -l || true)
+    [ $((differing * 1000)) -le $((total * 5)) ] \
+        || fail "$(basename "$linux"): $differing of $total pixels differ"
+    echo "  $(basename "$linux"): $differing of $total pixels differ"
+}
+
+compare_folders() {
+    local linux=$1 windows=$2 file
+    local linux_files windows_files
+    linux_files=$(cd "$linux" && find . -type f | sort)
+    windows_files=$(cd "$windows" && find . -type f | sort)
+    [ "$linux_files" = "$windows_files" ] || {
+        fail "the builds wrote different files:"
+        diff <(echo "$linux_files") <(echo "$windows_files") || true
+    }
+    [ -n "$linux_files" ] || fail "the Linux HotSync wrote no file"
+    while read -r file; do
+        [ -f "$windows/$file" ] || continue
+        case $file in
+        *.png)
+            [ "$(text_chunks "$linux/$file")" = "$(text_chunks "$windows/$file")" ] \
+                || fail "$file: text chunks differ"
+            compare_pixels "$linux/$file" "$windows/$file"
+            ;;
+        *)
+            cmp -s "$linux/$file" "$windows/$file" || fail "$file differs"
+            ;;
+        esac
+    done <<<"$linux_files"
+}
+
+compare_with_linux() {
+    local handheld=$1 linux_sync=$root/build/host/veltrin-sync
+    if [ ! -x "$linux_sync" ]; then
+        if [ -f "$root/host/CMakeLists.txt" ]; then
+            fail "build/host/veltrin-sync was not built"
+        else
+            echo "  (not compared: the Linux build has no veltrin-sync yet)"
+        fi
+        return
+    fi
+    local linux_app=$work/app-linux windows_app=$work/app-windows
+    rm -rf "$linux_app" "$windows_app"
+    XDG_CONFIG_HOME=$work/config timeout "$wine_limit" "$linux_sync" --folder "$linux_app" \
+        --log "$work/log-linux.jsonl" "$handheld" >"$work/sync-linux.txt" \
+        || fail "the Linux HotSync failed (see $work/sync-linux.txt)"
+    host sync "$(windows_path "$handheld")" "$(windows_path "$windows_app")" \
+        "$(windows_path "$work/log-windows.jsonl")" || fail "the HotSync under Wine failed"
+    cmp -s "$work/log-linux.jsonl" "$work/log-windows.jsonl" || {
+        fail "the HotSync logs differ"
+        diff "$work/log-linux.jsonl" "$work/log-windows.jsonl" || true
+    }
+    compare_folders "$linux_app" "$windows_app"
+}
+
+# --- The tier ---------------------------------------------------------------
+
+echo "-- Export and import tables"
+check_tables
+
+rm -rf "$work"
+mkdir -p "$work/empty-handheld" "$work/app-sessions"
+handheld=$work/handheld
+"$root/build/tools/veltrin-handheld" "$root/examples/sample-maps.txt" "$handheld" >/dev/null
+
+# One zone for both builds, away from UTC, so that both convert times alike.
+export TZ=Europe/Berlin
+start_display
+echo "-- Fresh Wine prefix"
+fresh_prefix
+
+echo "-- Queries"
+host queries || fail "queries under Wine"
+echo "-- Resources"
+host resources "$(windows_path "$root/resources/Veltrin.rc")" || fail "resources under Wine"
+echo "-- HotSync sessions"
+host sessions "$(windows_path "$handheld")" "$(windows_path "$work/empty-handheld")" \
+    "$(windows_path "$work/app-sessions")" || fail "sessions under Wine"
+echo "-- Configuration dialog"
+host dialog || fail "the configuration dialog under Wine"
+echo "-- HotSync of the sample handheld, Linux and Wine"
+compare_with_linux "$handheld"
+
+if [ "$failures" -ne 0 ]; then
+    echo "windows-dll: $failures failed"
+    exit 1
+fi
+echo "windows-dll: passed"
