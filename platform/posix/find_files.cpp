@@ -47,9 +47,15 @@ bool MatchesWildcards(const char *pattern, const char *name) {
     return MatchesWildcards(pattern + 1, name + 1);
 }
 
+// By the upper-case names, byte by byte; names equal but for case by their bytes.
 bool ComesBefore(const std::string &a, const std::string &b) {
-    int folded = strcasecmp(a.c_str(), b.c_str());
-    return folded != 0 ? folded < 0 : a < b;
+    size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        unsigned char x = (unsigned char)Fold(a[i]), y = (unsigned char)Fold(b[i]);
+        if (x != y)
+            return x < y;
+    }
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
 DWORD FolderError(int error) {
