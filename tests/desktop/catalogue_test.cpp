@@ -33,7 +33,7 @@ const char CATS_BY_BOB_SKIPPED[] = "> This error occurred while converting \"Cat
                                    "Veltrin. We will continue with the next Veltrin (if any).";
 
 // A map and the stem of its three files.
-struct MapSpec {
+struct StoredMap {
     const char *stem;
     const char *name;
     const char *author;
@@ -64,10 +64,10 @@ class CatalogueTest : public ::testing::Test {
     }
 
     // The three files of a map, the picture written as the run writes it.
-    void WriteMapFiles(const MapSpec &spec) {
-        auto map = MakeTestMap(spec.name, spec.author, spec.created);
+    void WriteMapFiles(const StoredMap &stored) {
+        auto map = MakeTestMap(stored.name, stored.author, stored.created);
         auto picture = MakeTestPicture(16, 8);
-        std::string stem = spec.stem;
+        std::string stem = stored.stem;
         ASSERT_EQ(WritePngMapFile(0, (stem + ".png").c_str(), map.get(), &picture->surface), RESULT_OK);
         WriteWholeFile(data.file(stem + ".html"), "page");
         WriteWholeFile(data.file(stem + ".xml"), "model");
@@ -76,7 +76,7 @@ class CatalogueTest : public ::testing::Test {
     // The catalogue's part of a run: count, allocate and scan the desktop,
     // convert the handheld maps, then settle the catalogue. Answers the PNG
     // files of the final catalogue in order.
-    std::vector<std::string> Run(const std::vector<MapSpec> &handheld) {
+    std::vector<std::string> Run(const std::vector<StoredMap> &handheld) {
         std::vector<std::string> final;
         uint16_t desktopCount = 0;
         EXPECT_EQ(CountDesktopMaps(&desktopCount), RESULT_OK);
@@ -118,8 +118,8 @@ class CatalogueTest : public ::testing::Test {
 TEST_F(CatalogueTest, FileOutcomeForOneIdentityAfterARun) {
     struct Case {
         const char *what;
-        std::vector<MapSpec> desktop;
-        std::vector<MapSpec> handheld;
+        std::vector<StoredMap> desktop;
+        std::vector<StoredMap> handheld;
         std::set<std::string> files;
         std::vector<std::string> catalogue;
         std::vector<std::string> log;
@@ -174,8 +174,8 @@ TEST_F(CatalogueTest, FileOutcomeForOneIdentityAfterARun) {
         ClearLog();
         for (const std::string &file : Files(data.path()))
             std::remove(data.file(file).c_str());
-        for (const MapSpec &spec : c.desktop)
-            WriteMapFiles(spec);
+        for (const StoredMap &stored : c.desktop)
+            WriteMapFiles(stored);
         EXPECT_EQ(Run(c.handheld), c.catalogue) << c.what;
         EXPECT_EQ(Files(data.path()), c.files) << c.what;
         std::vector<LoggedEntry> log;
@@ -186,20 +186,20 @@ TEST_F(CatalogueTest, FileOutcomeForOneIdentityAfterARun) {
 }
 
 // A catalogue of entries in memory, without files.
-struct EntrySpec {
+struct EntryFields {
     const char *name;
     const char *author;
     uint32_t created;
     uint8_t state;
 };
 
-Catalogue MakeCatalogue(const std::vector<EntrySpec> &specs) {
+Catalogue MakeCatalogue(const std::vector<EntryFields> &fields) {
     Catalogue catalogue{nullptr, 0};
-    EXPECT_EQ(AllocateCatalogue((uint16_t)specs.size(), &catalogue), RESULT_OK);
-    for (size_t i = 0; i < specs.size(); ++i) {
-        auto map = MakeTestMap(specs[i].name, specs[i].author, specs[i].created);
+    EXPECT_EQ(AllocateCatalogue((uint16_t)fields.size(), &catalogue), RESULT_OK);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        auto map = MakeTestMap(fields[i].name, fields[i].author, fields[i].created);
         FillCatalogueEntry(catalogue.entries[i], map.get());
-        catalogue.entries[i]->state = specs[i].state;
+        catalogue.entries[i]->state = fields[i].state;
         catalogue.entries[i]->record = (int32_t)i;
     }
     return catalogue;
@@ -215,7 +215,7 @@ std::vector<int32_t> Order(const Catalogue &catalogue) {
 TEST_F(CatalogueTest, SortsByNameKeyThenCreationThenAuthorKeyKeepingTheOrderOfEquals) {
     struct Case {
         const char *what;
-        std::vector<EntrySpec> entries;
+        std::vector<EntryFields> entries;
         std::vector<int32_t> order;
     };
     const Case cases[] = {
