@@ -107,8 +107,6 @@ build_libpng() {
 
 mkdir -p "$deps"
 build_libpng
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-        -DVELTRIN_LIBPNG_PREFIX="$libpng_prefix" >/dev/null
-fi
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DVELTRIN_LIBPNG_PREFIX="$libpng_prefix" >/dev/null
 cmake --build "$build" -j "$(nproc)"
