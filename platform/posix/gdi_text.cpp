@@ -128,11 +128,13 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE size) {
     return TRUE;
 }
 
-// Answers the height of the text drawn, 0 on failure.
+// Answers the height of the text drawn, 0 on failure. A length of 0 draws
+// nothing and answers 0; an empty NUL-terminated text (length -1) answers
+// one line's height.
 int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
     DeviceContext *context = LiveContext(dc);
     GlyphCache *glyphs = context == nullptr ? nullptr : SelectedGlyphs(context);
-    if (glyphs == nullptr || text == nullptr || rect == nullptr || length < -1)
+    if (glyphs == nullptr || text == nullptr || rect == nullptr || length < -1 || length == 0)
         return 0;
     size_t count = length == -1 ? std::strlen(text) : (size_t)length;
     int cell = FontCellHeight(glyphs);
