@@ -6,6 +6,10 @@
 
 const size_t PATH_SIZE = 260;
 
+// The sub-folders of the application folder.
+#define IMAGES_FOLDER_NAME "Images"
+#define DATA_FOLDER_NAME "Data"
+
 // The application folder's path as read from the settings; lives as long as
 // the loaded library.
 extern char AppFolder[PATH_SIZE];

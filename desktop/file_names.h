@@ -14,7 +14,10 @@ void MakeFileStem(const MapData *map, char pngFile[FILE_NAME_SIZE]);
 // Numbers the name until no file of that name is in the current directory.
 // RESULT_OK, or RESULT_NEXT_MAP with the name emptied.
 int MakeUniqueFileName(char pngFile[FILE_NAME_SIZE]);
-void MakeHtmlName(char htmlFile[FILE_NAME_SIZE], const char *pngFile);
-void MakeXmlName(char xmlFile[FILE_NAME_SIZE], const char *pngFile);
+// The PNG name with its last extension replaced by ".html" or ".xml" (a name
+// with more than one "." keeps all but its last part). False, with the name
+// emptied, when the result would not fit; names made here always fit.
+bool MakeHtmlName(char htmlFile[FILE_NAME_SIZE], const char *pngFile);
+bool MakeXmlName(char xmlFile[FILE_NAME_SIZE], const char *pngFile);
 // The map's name, " by ", its author.
 void MakeModelTitle(const MapData *map, char title[TITLE_SIZE]);

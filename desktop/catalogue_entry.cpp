@@ -1,0 +1,43 @@
+// Filling and emptying the catalogue entry of one map, and the upper-case keys
+// on which map identities are compared.
+#include "desktop/catalogue_entry.h"
+
+#include <cstring>
+
+namespace {
+
+// Copies a text of at most size - 1 characters and ends it with NUL.
+void CopyText(char *destination, const char *source, size_t size) {
+    size_t length = strnlen(source, size - 1);
+    std::memcpy(destination, source, length);
+    destination[length] = '\0';
+}
+
+} // namespace
+
+void FillCatalogueEntry(CatalogueEntry *entry, const MapData *map) {
+    CopyText(entry->name, map->name, sizeof entry->name);
+    UpperCaseCopy(entry->nameKey, entry->name);
+    CopyText(entry->author, map->author, sizeof entry->author);
+    UpperCaseCopy(entry->authorKey, entry->author);
+    entry->created = map->created;
+    entry->state = ENTRY_HANDHELD;
+}
+
+void UpperCaseCopy(char *destination, const char *source) {
+    for (; *source != '\0'; ++source, ++destination)
+        *destination = (*source >= 'a' && *source <= 'z') ? (char)(*source - ('a' - 'A')) : *source;
+    *destination = '\0';
+}
+
+void EmptyCatalogueEntry(CatalogueEntry *entry) {
+    std::memset(entry, 0, sizeof *entry);
+    entry->state = ENTRY_EMPTY;
+    entry->record = NO_RECORD;
+}
+
+void ForgetEntryFiles(CatalogueEntry *entry) {
+    entry->pngFile[0] = '\0';
+    entry->htmlFile[0] = '\0';
+    entry->xmlFile[0] = '\0';
+}

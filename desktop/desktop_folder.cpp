@@ -1,0 +1,148 @@
+// Finding the application folder through the settings and making sure that it,
+// its "Images" and "Data" folders and the web images exist, so that the run
+// finds the data folder current. Every repair adds a notice; the notices are
+// logged together, as one entry, once the folder is whole again.
+#include "desktop/desktop_folder.h"
+
+#include "conduit/error_report.h"
+#include "conduit/product.h"
+#include "conduit/status.h"
+#include "desktop/folders.h"
+#include "platform/hotsync_log.h"
+#include "platform/win_registry.h"
+#include "platform/win_time.h"
+
+#include <cerrno>
+#include <cstring>
+
+char AppFolder[PATH_SIZE] = "";
+
+namespace {
+
+const char FOLDER_KEY[] = "Software\\Orvik\\Veltrin";
+
+const char IMAGES_FOLDER_NOTICE[] = "The images folder is missing. We will now attempt to repair it.";
+const char IMAGES_NOTICE[] = "Some images were missing. They have been recreated.";
+const char DATA_FOLDER_NOTICE[] = "Attempting to repair the missing Data folder.";
+const char FINAL_NOTICE[] =
+    "The Orvik folder and its contents (including your desktop Veltrins) are necessary for the Veltrin Win "
+    "conduit to function correctly. Some of these files were missing; they have been recreated. Please do not "
+    "move, rename, or delete those files in the future.";
+
+// The standard offset of the local zone in hours, positive west of UTC; a
+// zone more than 12 hours east is counted from the other side.
+float StandardOffsetHours() {
+    TIME_ZONE_INFORMATION zone;
+    GetTimeZoneInformation(&zone);
+    float hours = (float)(zone.Bias * (1.0 / 60));
+    if (hours < -12.0f)
+        hours += 24.0f;
+    return hours;
+}
+
+int Quit(const char *message, int32_t number) {
+    ReportError(message, number);
+    return RESULT_QUIT;
+}
+
+// The application folder's path as the installer stored it. The key is closed
+// on every way out.
+int ReadAppFolder(char folder[PATH_SIZE]) {
+    HKEY key;
+    LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, FOLDER_KEY, 0, KEY_READ, &key);
+    if (opened != ERROR_SUCCESS)
+        return Quit("The path to your Veltrin Folder could not be located\nPlease download and install a fresh "
+                    "conduit from <" DOWNLOAD_PAGE_ADDRESS ">.",
+                    opened);
+    std::memset(folder, 0, PATH_SIZE);
+    DWORD size = PATH_SIZE;
+    LONG read = RegQueryValueExA(key, "", nullptr, nullptr, (LPBYTE)folder, &size);
+    // A value stored without its NUL that fills the whole buffer does not fit.
+    if (read == ERROR_SUCCESS && folder[PATH_SIZE - 1] != '\0')
+        read = ERROR_MORE_DATA;
+    if (read != ERROR_SUCCESS) {
+        RegCloseKey(key);
+        return Quit("Windows does not know where Veltrin was installed.", read);
+    }
+    if (folder[0] == '\0') {
+        RegCloseKey(key);
+        return Quit("Veltrin does not seem to be installed correctly. Please re-install it.", (int32_t)GetLastError());
+    }
+    LONG closed = RegCloseKey(key);
+    if (closed != ERROR_SUCCESS)
+        return Quit("Windows is not letting us move on.", closed);
+    return RESULT_OK;
+}
+
+// Changes into the application folder, creating it from the root of the
+// current drive (the separator alone names it) when it is missing. Its creation gives no notice: the
+// empty sub-folders are noticed next.
+int EnterAppFolder() {
+    if (ChangeFolder(AppFolder) == 0)
+        return RESULT_OK;
+    ChangeFolder(VELTRIN_PATH_SEPARATOR);
+    if (MakeFolder(AppFolder) != 0 || ChangeFolder(AppFolder) != 0)
+        return Quit("We're unable to make the application folder.", errno);
+    return RESULT_OK;
+}
+
+// Changes into a sub-folder of the current directory, creating it when it is
+// missing; its notice goes first into the message, unless a notice is there
+// already. A folder made but not entered counts as not made: nothing is ever
+// written into the folder above it instead.
+int EnterSubFolder(const char *name, const char *notice, const char *failure, bool *repaired) {
+    if (ChangeFolder(name) == 0)
+        return RESULT_OK;
+    if (!*repaired)
+        AppendErrorMessage(notice);
+    *repaired = true;
+    if (MakeFolder(name) != 0 || ChangeFolder(name) != 0)
+        return Quit(failure, errno);
+    return RESULT_OK;
+}
+
+} // namespace
+
+int LocateDesktopFolder(char dataFolder[PATH_SIZE], float *tzHours) {
+    *tzHours = StandardOffsetHours();
+    SetErrorMessage("");
+
+    char folder[PATH_SIZE];
+    if (ReadAppFolder(folder) != RESULT_OK)
+        return RESULT_QUIT;
+    std::memcpy(AppFolder, folder, PATH_SIZE);
+    char data[PATH_SIZE];
+    if (!JoinPath(data, sizeof data, AppFolder, DATA_FOLDER_NAME))
+        return Quit("The path to your Veltrin Folder is too long: the path of its Data folder must fit in 259 "
+                    "characters. Please install Veltrin in a folder with a shorter path.",
+                    0);
+
+    bool repaired = false;
+    if (EnterAppFolder() != RESULT_OK ||
+        EnterSubFolder(IMAGES_FOLDER_NAME, IMAGES_FOLDER_NOTICE, "We're unable to make the images folder.", &repaired) !=
+            RESULT_OK)
+        return RESULT_QUIT;
+
+    int missing = 0;
+    if (!RepairImages(&missing)) {
+        LogError();
+        return RESULT_QUIT;
+    }
+    if (missing > 0) {
+        AppendErrorMessage(IMAGES_NOTICE);
+        repaired = true;
+    }
+
+    if (ChangeFolder(AppFolder) != 0)
+        return Quit("We can't get back into your Veltrin Folder.", errno);
+    if (EnterSubFolder(DATA_FOLDER_NAME, DATA_FOLDER_NOTICE, "We're unable to make the data folder.", &repaired) !=
+        RESULT_OK)
+        return RESULT_QUIT;
+
+    if (repaired) {
+        AppendErrorMessage(FINAL_NOTICE);
+        LogAddEntry(ErrorMessage, LOG_ERROR, 0);
+    }
+    std::memcpy(dataFolder, data, PATH_SIZE);
+    return RESULT_OK;
+}

@@ -1,0 +1,114 @@
+// Formatting a map's model as the XML that the Zavezazev tool reads, and
+// writing the files of a run. Texts in attribute values are escaped as in the
+// attribute values of the web pages.
+#include "mapmodel/bel_xml.h"
+
+#include "conduit/error_report.h"
+#include "conduit/status.h"
+#include "mapmodel/bel_model.h"
+#include "pages/html_text.h"
+#include "pages/text_file.h"
+
+#include <cstdio>
+
+namespace {
+
+const char NO_SPACE_FOR_XML[] = "We can't get space to prepare the Zavezazev XML files for your Veltrins.";
+
+// The value escaped, in double quotes. A value cut short for lack of memory
+// fails the whole text, as a left-out piece of fixed text does.
+void AppendQuotedText(TextBuffer *text, const char *value) {
+    AppendText(text, "\"");
+    if (AppendConverted(text, value, HTML_ATTRIBUTE) != RESULT_OK)
+        text->failed = true;
+    AppendText(text, "\"");
+}
+
+void AppendQuotedNumber(TextBuffer *text, int number) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "\"%d\"", number);
+    AppendText(text, digits);
+}
+
+void AppendNode(TextBuffer *text, const BelNode *node) {
+    AppendText(text, "   <Node class = \"zavezazev.model.concept.conceptualNode\"\n"
+                     "      text = ");
+    AppendQuotedText(text, node->text);
+    AppendText(text, "   id = ");
+    AppendQuotedNumber(text, node->id);
+    AppendText(text, "   x = ");
+    AppendQuotedNumber(text, node->x);
+    AppendText(text, "   y = ");
+    AppendQuotedNumber(text, node->y);
+    AppendText(text, ">\n"
+                     "   </Node>\n");
+}
+
+void AppendRelation(TextBuffer *text, const BelRelation *relation) {
+    AppendText(text, "   <Relation class = \"zavezazev.model.concept.conceptualRelation\"\n"
+                     "      text = ");
+    AppendQuotedText(text, relation->text);
+    AppendText(text, "   id = ");
+    AppendQuotedNumber(text, relation->id);
+    AppendText(text, "   sourceId = ");
+    AppendQuotedNumber(text, relation->sourceId);
+    AppendText(text, "   targetId = ");
+    AppendQuotedNumber(text, relation->targetId);
+    AppendText(text, ">\n"
+                     "   </Relation>\n");
+}
+
+// The slot of an entry whose XML file this run writes, or NO_RECORD.
+int32_t SlotToWrite(const CatalogueEntry *entry) {
+    if (entry->state != ENTRY_HANDHELD || entry->record < 0 || entry->record >= ModelSlots.slotCount)
+        return NO_RECORD;
+    return entry->record;
+}
+
+} // namespace
+
+void FormatBelXml(TextBuffer *text, int32_t slot) {
+    const BelModel *model = &ModelSlots.bel[slot];
+    EmptyTextBuffer(text);
+    AppendText(text, "<veltxml>\n"
+                     "<model class = \"zavezazev.model.concept.conceptualModel\"\n"
+                     "   name = ");
+    AppendQuotedText(text, ModelSlots.title[slot]);
+    AppendText(text, "   creator = ");
+    AppendQuotedText(text, ModelSlots.author[slot]);
+    AppendText(text, ">\n");
+    for (int32_t i = 0; i < model->nodeCount; ++i)
+        AppendNode(text, &model->nodes[i]);
+    for (int32_t k = 0; k < model->relationCount; ++k)
+        AppendRelation(text, &model->relations[k]);
+    AppendText(text, "</model>\n"
+                     "</veltxml>");
+}
+
+int WriteBelXmlFiles(const Catalogue *catalogue) {
+    TextBuffer text;
+    if (!StartTextBuffer(&text, XML_BUFFER_SIZE, true)) {
+        ReportError(NO_SPACE_FOR_XML, 0);
+        return RESULT_QUIT;
+    }
+    for (uint16_t i = 0; i < catalogue->count; ++i) {
+        int32_t slot = SlotToWrite(catalogue->entries[i]);
+        if (slot == NO_RECORD)
+            continue;
+        FormatBelXml(&text, slot);
+        if (text.failed) {
+            ReleaseTextBuffer(&text);
+            ReportError(NO_SPACE_FOR_XML, 0);
+            return RESULT_QUIT;
+        }
+        int errorCode = 0;
+        if (WriteTextFile(ModelSlots.xmlFileName[slot], text.bytes, text.length, LINE_END_CR_LF, &errorCode) !=
+            TEXT_FILE_WRITTEN) {
+            ReleaseTextBuffer(&text);
+            ReportError("We can't create the Zavezazev XML file for one of your Veltrins.", 0);
+            return RESULT_QUIT;
+        }
+    }
+    ReleaseTextBuffer(&text);
+    return RESULT_OK;
+}

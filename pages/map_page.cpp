@@ -1,0 +1,148 @@
+// Formatting and writing the map pages. Every page is rewritten in each run so
+// that its previous and next links follow the catalogue's current order.
+#include "pages/map_page.h"
+
+#include "conduit/error_report.h"
+#include "conduit/status.h"
+#include "desktop/desktop_folder.h"
+#include "pages/creation_date.h"
+#include "pages/html_text.h"
+#include "pages/page_head.h"
+#include "pages/text_file.h"
+
+#include <cstring>
+
+namespace {
+
+const char NO_ROOM_FOR_TITLE[] = "We did not have enough room to convert this Veltrin.";
+const char NO_ROOM_FOR_FOOTER[] = "We did not have enough room to write the footer for this Veltrin.";
+const int32_t TITLE_NAME_FAILED = 1;
+const int32_t TITLE_AUTHOR_FAILED = 2;
+const int32_t PICTURE_FAILED = 10;
+const int32_t PREVIOUS_FAILED = 11;
+const int32_t NEXT_FAILED = 12;
+
+// The index page's name as a link, its blanks encoded.
+#define INDEX_PAGE_LINK "View%20your%20Veltrins.html"
+
+// The one map whose page quotes its author.
+const char NOTES_NAME[] = "Sluggy Freelance";
+const char NOTES_AUTHOR[] = "Riff";
+
+// The quoted name, " by " and the author, in the title (attribute mode) or
+// the heading (element content).
+// RESULT_OK, or RESULT_NEXT_MAP after the failure has been reported.
+int AppendNameByAuthor(TextBuffer *text, const CatalogueEntry *entry, int mode) {
+    AppendText(text, "\"");
+    if (AppendConverted(text, entry->name, mode) != RESULT_OK) {
+        ReportError(NO_ROOM_FOR_TITLE, TITLE_NAME_FAILED);
+        return RESULT_NEXT_MAP;
+    }
+    AppendText(text, "\" by ");
+    if (AppendConverted(text, entry->author, mode) != RESULT_OK) {
+        ReportError(NO_ROOM_FOR_TITLE, TITLE_AUTHOR_FAILED);
+        return RESULT_NEXT_MAP;
+    }
+    return RESULT_OK;
+}
+
+void AppendPicture(TextBuffer *text, const CatalogueEntry *entry) {
+    AppendText(text, "   <IMG SRC=\"");
+    bool fitted = AppendConverted(text, entry->pngFile, HTML_ATTRIBUTE) == RESULT_OK;
+    AppendText(text, "\" BORDER=\"1\" ALT=\"");
+    fitted = AppendConverted(text, entry->name, HTML_ATTRIBUTE) == RESULT_OK && fitted;
+    AppendText(text, "\">\n");
+    if (!fitted)
+        ReportError(NO_ROOM_FOR_FOOTER, PICTURE_FAILED);
+    if (std::strcmp(entry->name, NOTES_NAME) == 0 && std::strcmp(entry->author, NOTES_AUTHOR) == 0)
+        AppendText(text, "   <BR><BR>\"Let me check my notes.\" -Riff\n");
+}
+
+void AppendPreviousLink(TextBuffer *text, const CatalogueEntry *previous) {
+    AppendText(text, "            <A HREF=\"");
+    bool fitted = AppendConverted(text, previous->htmlFile, HTML_ATTRIBUTE) == RESULT_OK;
+    AppendText(text, "\"><IMG SRC=\"../" IMAGES_FOLDER_NAME "/leftArrow.gif\" WIDTH=\"42\" HEIGHT=\"18\""
+                     " ALT=\"previous\" ALIGN=\"middle\"> ");
+    fitted = AppendConverted(text, previous->name, HTML_TEXT) == RESULT_OK && fitted;
+    AppendText(text, "</A>\n");
+    if (!fitted)
+        ReportError(NO_ROOM_FOR_FOOTER, PREVIOUS_FAILED);
+}
+
+void AppendNextLink(TextBuffer *text, const CatalogueEntry *next) {
+    AppendText(text, "            <A HREF=\"");
+    bool fitted = AppendConverted(text, next->htmlFile, HTML_ATTRIBUTE) == RESULT_OK;
+    AppendText(text, "\">");
+    fitted = AppendConverted(text, next->name, HTML_TEXT) == RESULT_OK && fitted;
+    AppendText(text, " <IMG SRC=\"../" IMAGES_FOLDER_NAME "/rightArrow.gif\" WIDTH=\"42\" HEIGHT=\"18\" ALT=\"next\""
+                     " ALIGN=\"middle\"></A>\n");
+    if (!fitted)
+        ReportError(NO_ROOM_FOR_FOOTER, NEXT_FAILED);
+}
+
+} // namespace
+
+int FormatMapPage(TextBuffer *text, uint16_t index, const Catalogue *catalogue) {
+    const CatalogueEntry *entry = catalogue->entries[index];
+    EmptyTextBuffer(text);
+    AppendText(text, PAGE_WARNING_LINES PAGE_DOCTYPE_LINES "<HTML LANG=\"en\">\n"
+                                                           "<HEAD>\n"
+                                                           "   <TITLE>");
+    if (AppendNameByAuthor(text, entry, HTML_ATTRIBUTE) != RESULT_OK)
+        return RESULT_NEXT_MAP;
+    AppendText(text, "</TITLE>\n"
+                     "   " PAGE_GENERATOR_LINE "</HEAD>\n"
+                     "<BODY BGCOLOR=\"#FFFFFF\">\n"
+                     "   <H3>");
+    if (AppendNameByAuthor(text, entry, HTML_TEXT) != RESULT_OK)
+        return RESULT_NEXT_MAP;
+    char date[DATE_TEXT_SIZE];
+    FormatCreationDate(entry->created, date);
+    AppendText(text, "</H3>\n"
+                     "   <I>created on ");
+    AppendText(text, date);
+    AppendText(text, "</I><BR>\n"
+                     "   <BR>\n");
+    AppendPicture(text, entry);
+    AppendText(text, "   <HR>\n"
+                     "   <TABLE WIDTH=\"100%\">\n"
+                     "      <TR>\n"
+                     "         <TD ALIGN=\"left\" WIDTH=\"33%\">\n");
+    if (index > 0)
+        AppendPreviousLink(text, catalogue->entries[index - 1]);
+    AppendText(text, "         </TD>\n"
+                     "         <TD ALIGN=\"center\" WIDTH=\"33%\">\n"
+                     "            <A HREF=\"../" INDEX_PAGE_LINK "\"><IMG SRC=\"../" IMAGES_FOLDER_NAME "/upArrow.gif\""
+                     " WIDTH=\"18\" HEIGHT=\"42\" ALT=\"List of Veltrins\" ALIGN=\"middle\"> List of Veltrins</A>\n"
+                     "         </TD>\n"
+                     "         <TD ALIGN=\"right\" WIDTH=\"33%\">\n");
+    if (index + 1 < catalogue->count)
+        AppendNextLink(text, catalogue->entries[index + 1]);
+    AppendText(text, "         </TD>\n"
+                     "      </TR>\n"
+                     "   </TABLE>\n"
+                     "</BODY>\n"
+                     "</HTML>");
+    return RESULT_OK;
+}
+
+int WriteMapPages(const Catalogue *catalogue) {
+    TextBuffer text;
+    if (!StartTextBuffer(&text, PAGE_BUFFER_SIZE, false)) {
+        ReportError("We can't get space to work with the HTML file for your Veltrins.", 0);
+        return RESULT_QUIT;
+    }
+    for (uint16_t i = 0; i < catalogue->count; ++i) {
+        // A page whose title did not fit is written as far as it got.
+        FormatMapPage(&text, i, catalogue);
+        int errorCode = 0;
+        if (WriteTextFile(catalogue->entries[i]->htmlFile, text.bytes, text.length, LINE_END_CR_LF, &errorCode) !=
+            TEXT_FILE_WRITTEN) {
+            ReleaseTextBuffer(&text);
+            ReportError("We can't create an HTML file for your Veltrin.", 0);
+            return RESULT_QUIT;
+        }
+    }
+    ReleaseTextBuffer(&text);
+    return RESULT_OK;
+}

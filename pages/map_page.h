@@ -1,0 +1,20 @@
+// The web page of each map in the data folder: its name and author, creation
+// date and picture, and links to the previous map, the index and the next map.
+#pragma once
+
+#include "desktop/catalogue.h"
+#include "pages/text_buffer.h"
+
+#include <cstddef>
+#include <cstdint>
+
+const size_t PAGE_BUFFER_SIZE = 40000;
+
+// Rewrites the page of every entry of the final catalogue, in its order, in
+// the current directory (the data folder). RESULT_OK or RESULT_QUIT.
+int WriteMapPages(const Catalogue *catalogue);
+
+// Replaces the text with the page of the entry at index. RESULT_OK, or
+// RESULT_NEXT_MAP when the title or heading did not fit (the text then holds
+// the page up to there).
+int FormatMapPage(TextBuffer *text, uint16_t index, const Catalogue *catalogue);

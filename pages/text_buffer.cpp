@@ -1,0 +1,78 @@
+// Building a text in memory: bounded appends, growth by doubling, and the HTML
+// conversion of user texts into the room that is left.
+#include "pages/text_buffer.h"
+
+#include "pages/html_text.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Makes room for more bytes of text after the current ones (and the NUL).
+// False when a fixed text has not that much room or the memory can't be had;
+// the text is unchanged then.
+bool MakeRoom(TextBuffer *text, size_t more) {
+    if (text->capacity - text->length > more)
+        return true;
+    if (!text->grows || more >= SIZE_MAX / 2 - text->length)
+        return false;
+    size_t needed = text->length + more + 1;
+    size_t capacity = text->capacity;
+    while (capacity < needed)
+        capacity *= 2;
+    char *bytes = static_cast<char *>(std::realloc(text->bytes, capacity));
+    if (bytes == nullptr)
+        return false;
+    text->bytes = bytes;
+    text->capacity = capacity;
+    return true;
+}
+
+} // namespace
+
+bool StartTextBuffer(TextBuffer *text, size_t capacity, bool grows) {
+    text->bytes = capacity > 0 ? static_cast<char *>(std::malloc(capacity)) : nullptr;
+    text->length = 0;
+    text->capacity = text->bytes != nullptr ? capacity : 0;
+    text->grows = grows;
+    text->failed = false;
+    if (text->bytes == nullptr)
+        return false;
+    text->bytes[0] = '\0';
+    return true;
+}
+
+void ReleaseTextBuffer(TextBuffer *text) {
+    std::free(text->bytes);
+    text->bytes = nullptr;
+    text->length = 0;
+    text->capacity = 0;
+}
+
+void EmptyTextBuffer(TextBuffer *text) {
+    text->length = 0;
+    text->bytes[0] = '\0';
+    text->failed = false;
+}
+
+void AppendText(TextBuffer *text, const char *piece) {
+    size_t length = std::strlen(piece);
+    if (!MakeRoom(text, length)) {
+        text->failed = true;
+        return;
+    }
+    std::memcpy(text->bytes + text->length, piece, length + 1);
+    text->length += length;
+}
+
+int AppendConverted(TextBuffer *text, const char *source, int mode) {
+    size_t longest = std::strlen(source) * HTML_LONGEST_REPLACEMENT;
+    // Without that much room the conversion is held to what there is.
+    MakeRoom(text, longest);
+    char *end = text->bytes + text->length;
+    int status = ConvertForHtml(source, end, text->capacity - text->length, mode);
+    text->length += std::strlen(end);
+    return status;
+}

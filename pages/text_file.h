@@ -1,0 +1,24 @@
+// Writing a text built in memory to a file in one go, the one place where the
+// pages and XML files reach the disk. Files are always opened in binary mode;
+// the lines of pages and XML files are given CR LF here, so both builds write
+// the same bytes.
+#pragma once
+
+#include <cstddef>
+
+enum LineEnding {
+    LINE_END_AS_IS, // the text's line feeds stay single bytes
+    LINE_END_CR_LF, // every line feed is written as carriage return and line feed
+};
+
+enum TextFileResult {
+    TEXT_FILE_WRITTEN,     // the whole text reached the file, which is closed
+    TEXT_FILE_NOT_CREATED, // the file could not be created or emptied
+    TEXT_FILE_NOT_WRITTEN, // the file was opened, but not all of the text reached it
+};
+
+// Creates or empties the file (relative to the current directory) and writes
+// the text's length bytes. On failure errorCode holds the runtime's error
+// number of the step that failed (0 when it left none).
+TextFileResult WriteTextFile(const char *fileName, const char *text, size_t length, LineEnding ending,
+                             int *errorCode);

@@ -1,0 +1,236 @@
+// The PNG map file: writer and reader, over libpng with its long-jump error
+// return. Both sides release every library structure and close the file on
+// every exit.
+#include "picture/png_map_file.h"
+
+#include "conduit/error_report.h"
+#include "conduit/product.h"
+#include "conduit/status.h"
+#include "desktop/file_names.h"
+#include "picture/creation_time_text.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+const int MAP_TEXT_COUNT = 6;
+const char CREATION_TIME_KEY[] = "Creation Time";
+const char SOFTWARE_KEY[] = "Software";
+const char AUTHOR_KEY[] = "Author";
+const char DESCRIPTION_KEY[] = "Description";
+const char CREATION_SECONDS_KEY[] = "Creation Time (seconds since Jan 1, 1904)";
+const char VERSION_KEY[] = "File format version";
+const char SOFTWARE_TEXT[] = "Orvik " CONDUIT_NAME " version " CONDUIT_VERSION_TEXT " by the Orvik Veltrin team";
+
+const size_t SIGNATURE_SIZE = 8;
+const size_t SECONDS_TEXT_SIZE = 16;
+
+// ---- Writing -------------------------------------------------------------
+
+void SetMapHeader(png_structp png, png_infop info, const DrawingSurface *surface) {
+    png_uint_32 width = (png_uint_32)(surface->bounds.right - surface->bounds.left);
+    png_uint_32 height = (png_uint_32)(surface->bounds.bottom - surface->bounds.top);
+    png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_ADAM7,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color_16 white;
+    std::memset(&white, 0, sizeof white);
+    white.gray = 1;
+    png_set_bKGD(png, info, &white);
+}
+
+void SetTextEntry(png_text *entry, const char *key, const char *text) {
+    std::memset(entry, 0, sizeof *entry);
+    entry->compression = PNG_TEXT_COMPRESSION_NONE;
+    entry->key = (png_charp)key;
+    entry->text = (png_charp)text;
+    entry->text_length = std::strlen(text);
+}
+
+// The six text entries, in file order; png_set_text copies them. A creation
+// time that cannot be written as a date is a writing error.
+void SetMapTexts(png_structp png, png_infop info, float tzHours, const MapData *map) {
+    char creationTime[CREATION_TIME_TEXT_SIZE];
+    if (!MakeCreationTimeText(map->created, tzHours, std::time(nullptr), creationTime))
+        png_error(png, "creation time out of range");
+    char seconds[SECONDS_TEXT_SIZE];
+    std::snprintf(seconds, sizeof seconds, "%lu", (unsigned long)map->created);
+
+    png_text texts[MAP_TEXT_COUNT];
+    SetTextEntry(&texts[0], CREATION_TIME_KEY, creationTime);
+    SetTextEntry(&texts[1], SOFTWARE_KEY, SOFTWARE_TEXT);
+    SetTextEntry(&texts[2], AUTHOR_KEY, map->author);
+    SetTextEntry(&texts[3], DESCRIPTION_KEY, map->name);
+    SetTextEntry(&texts[4], CREATION_SECONDS_KEY, seconds);
+    SetTextEntry(&texts[5], VERSION_KEY, FILE_FORMAT_VERSION);
+    png_set_text(png, info, texts, MAP_TEXT_COUNT);
+}
+
+// Closes the written file; false when its last bytes did not reach the disk
+// (a full disk shows up only here).
+bool CloseWrittenFile(FILE *file) {
+    bool written = std::fflush(file) == 0 && !std::ferror(file);
+    return std::fclose(file) == 0 && written;
+}
+
+// A file the writer could not complete is no map file: it goes.
+int GiveUpWriting(const char *fileName) {
+    std::remove(fileName);
+    ReportError("We had problems writing the graphic for your Veltrin.", 0);
+    return RESULT_NEXT_MAP;
+}
+
+// ---- Reading -------------------------------------------------------------
+
+bool HasPngSignature(FILE *file) {
+    png_byte signature[SIGNATURE_SIZE];
+    return std::fread(signature, 1, SIGNATURE_SIZE, file) == SIGNATURE_SIZE &&
+           png_sig_cmp(signature, 0, SIGNATURE_SIZE) == 0;
+}
+
+// A text of a 25-byte field, or nothing when it would not fit: a name cut short
+// would be the identity of another map.
+void TakeIdentityText(char *field, char *key, const char *text) {
+    if (std::strlen(text) >= MAP_TEXT_SIZE)
+        field[0] = '\0';
+    else
+        std::strcpy(field, text);
+    UpperCaseCopy(key, field);
+}
+
+// "%lu" syntax; a number that does not fit 32 bits is not a creation time.
+uint32_t ParseCreationSeconds(const char *text) {
+    char *end = nullptr;
+    unsigned long long value = std::strtoull(text, &end, 10);
+    if (end == text || value > UINT32_MAX)
+        return 0;
+    return (uint32_t)value;
+}
+
+void LogTooOldConduit(void) {
+    ReportError("Your version of the Veltrin conduit is too old. Please go to <" DOWNLOAD_PAGE_ADDRESS
+                "> and download and install a new version of Veltrin.",
+                0);
+}
+
+// The entry's three file names from the name found in the data folder; false
+// when any of them would not fit its field (a name cut short could be another
+// map's file).
+bool TakeFileNames(CatalogueEntry *entry, const char *fileName) {
+    if (std::strlen(fileName) >= FILE_NAME_SIZE)
+        return false;
+    std::strcpy(entry->pngFile, fileName);
+    if (MakeHtmlName(entry->htmlFile, fileName) && MakeXmlName(entry->xmlFile, fileName))
+        return true;
+    ForgetEntryFiles(entry);
+    return false;
+}
+
+// The identity from the six text entries, in file order; the last of a
+// repeated key counts.
+int TakeMapTexts(const png_text *texts, int count, const char *fileName, CatalogueEntry *entry) {
+    if (count != MAP_TEXT_COUNT) {
+        entry->state = ENTRY_FAILED;
+        return RESULT_NEXT_MAP;
+    }
+    for (int i = 0; i < count; ++i) {
+        const char *key = texts[i].key;
+        const char *text = texts[i].text;
+        if (std::strcmp(key, AUTHOR_KEY) == 0) {
+            TakeIdentityText(entry->author, entry->authorKey, text);
+        } else if (std::strcmp(key, DESCRIPTION_KEY) == 0) {
+            TakeIdentityText(entry->name, entry->nameKey, text);
+        } else if (std::strcmp(key, CREATION_SECONDS_KEY) == 0) {
+            entry->created = ParseCreationSeconds(text);
+        } else if (std::strcmp(key, VERSION_KEY) == 0 && std::strcmp(text, FILE_FORMAT_VERSION) != 0) {
+            LogTooOldConduit();
+            return RESULT_NEXT_MAP;
+        }
+    }
+    if (entry->author[0] == '\0' || entry->name[0] == '\0' || entry->created == 0 ||
+        !TakeFileNames(entry, fileName)) {
+        entry->state = ENTRY_FAILED;
+        return RESULT_NEXT_MAP;
+    }
+    entry->state = ENTRY_DESKTOP;
+    return RESULT_OK;
+}
+
+} // namespace
+
+int WritePngMapFile(float tzHours, const char *fileName, const MapData *map, const DrawingSurface *surface) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) {
+        ReportError("We can't get space to store the graphic part of your Veltrin.", 0);
+        return RESULT_NEXT_MAP;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        ReportError("We can't get space to store information about your Veltrin.", 0);
+        return RESULT_NEXT_MAP;
+    }
+    FILE *file = std::fopen(fileName, "wb");
+    if (file == nullptr) {
+        png_destroy_write_struct(&png, &info);
+        ReportError("We can't create the file for your Veltrin.", 0);
+        return RESULT_NEXT_MAP;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return GiveUpWriting(fileName);
+    }
+    png_init_io(png, file);
+    SetMapHeader(png, info, surface);
+    SetMapTexts(png, info, tzHours, map);
+    png_write_info(png, info);
+    png_write_image(png, surface->rows);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (!CloseWrittenFile(file))
+        return GiveUpWriting(fileName);
+    return RESULT_OK;
+}
+
+int ReadPngMapInfo(const char *fileName, CatalogueEntry *entry) {
+    FILE *file = std::fopen(fileName, "rb");
+    if (file == nullptr)
+        return RESULT_QUIT;
+    if (!HasPngSignature(file)) {
+        std::fclose(file);
+        return RESULT_QUIT;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) {
+        std::fclose(file);
+        ReportError("We can't get space to read the graphic part of your Veltrin.", 0);
+        return RESULT_NEXT_MAP;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        std::fclose(file);
+        ReportError("We can't get space to read information about your Veltrin.", 0);
+        return RESULT_NEXT_MAP;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        ReportError("We had problems reading the graphic for your Veltrin.", 0);
+        return RESULT_NEXT_MAP;
+    }
+    png_init_io(png, file);
+    png_set_sig_bytes(png, (int)SIGNATURE_SIZE);
+    png_read_info(png, info);
+    png_textp texts = nullptr;
+    int count = png_get_text(png, info, &texts, nullptr);
+    int result = TakeMapTexts(texts, count, fileName, entry);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return result;
+}

@@ -1,0 +1,58 @@
+// Controls of the stand-in Sync Manager for hosts and tests: which folder is
+// the handheld, which operation calls fail with which status, how often each
+// operation was called, and a progress line while records are read.
+#pragma once
+
+#include "platform/sync_manager.h"
+
+#include <cstdio>
+
+// The operations that answer a status. The byte-order conversions are plain
+// arithmetic and are neither counted nor made to fail.
+enum SyncOperation {
+    SYNC_REGISTER_CONDUIT,
+    SYNC_UNREGISTER_CONDUIT,
+    SYNC_OPEN_DATABASE,
+    SYNC_CLOSE_DATABASE,
+    SYNC_GET_RECORD_COUNT,
+    SYNC_READ_RECORD,
+    SYNC_READ_PREFERENCE,
+    SYNC_YIELD_CYCLES,
+    SYNC_OPERATION_COUNT
+};
+
+// The stand-in's own statuses, besides SYNC_ERR_DB_NOT_FOUND for a database
+// file that the folder does not hold.
+const SyncStatus HANDHELD_ERR_UNREADABLE = 0x4101;    // the folder or a file cannot be read
+const SyncStatus HANDHELD_ERR_MALFORMED = 0x4102;     // not a well-formed database of the kind asked for
+const SyncStatus HANDHELD_ERR_BAD_HANDLE = 0x4103;    // no open database or registered conduit of that handle
+const SyncStatus HANDHELD_ERR_NO_RECORD = 0x4104;     // record index past the last record
+const SyncStatus HANDHELD_ERR_NO_PREFERENCE = 0x4105; // no resource of that creator and id
+const SyncStatus HANDHELD_ERR_BAD_BUFFER = 0x4106;    // buffer address not given by SyncBufferAddress
+const SyncStatus HANDHELD_ERR_TOO_MANY_OPEN = 0x4107; // every database handle is in use
+
+// The folder that holds the handheld's databases. Until one is chosen, opening
+// a database answers HANDHELD_ERR_UNREADABLE.
+void SetHandheldFolder(const char *folder);
+
+// From now on the operation answers status without doing anything: on every
+// call when onCall is 0, else only on its onCall-th call since the last reset
+// (1 is the first). Several failures may be set at once.
+void FailSyncOperation(SyncOperation operation, SyncStatus status, unsigned onCall = 0);
+void ClearSyncFailures(void);
+
+// Calls of the operation since the last reset, failed ones included.
+unsigned SyncCallCount(SyncOperation operation);
+// Calls of all operations together.
+unsigned SyncCallCountAll(void);
+
+// With a stream, every record read writes "\rConverting N of TOTAL" to it
+// (N the record's index + 1, TOTAL the database's record count), and the line
+// is ended with "\n" after the last record or when the database is closed.
+// nullptr turns it off.
+void ShowRecordProgress(FILE *stream);
+
+// Back to the state of a freshly loaded stand-in: open databases closed,
+// conduits unregistered, failures and counts cleared, progress off, no
+// folder chosen.
+void ResetHandheld(void);

@@ -1,0 +1,123 @@
+// The database file reader: the whole file into memory, then the header and
+// the entry list checked against its size before anything is trusted.
+#include "platform/posix/palm_database.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+uint16_t BigEndianWord(const unsigned char *bytes) { return (uint16_t)(bytes[0] << 8 | bytes[1]); }
+
+uint32_t BigEndianDWord(const unsigned char *bytes) {
+    return (uint32_t)bytes[0] << 24 | (uint32_t)bytes[1] << 16 | (uint32_t)bytes[2] << 8 | bytes[3];
+}
+
+bool ReadWholeStream(FILE *stream, std::vector<unsigned char> *bytes) {
+    unsigned char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0)
+        bytes->insert(bytes->end(), chunk, chunk + got);
+    return std::ferror(stream) == 0;
+}
+
+// The entry list: one offset per entry, plus type and id for resources.
+void ReadEntries(const unsigned char *list, size_t count, bool resources,
+                 std::vector<PalmEntry> *entries) {
+    size_t entrySize = resources ? PALM_RESOURCE_ENTRY_SIZE : PALM_RECORD_ENTRY_SIZE;
+    entries->assign(count, PalmEntry{0, 0, 0, 0});
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char *entry = list + i * entrySize;
+        PalmEntry &e = (*entries)[i];
+        if (resources) {
+            e.type = BigEndianDWord(entry);
+            e.id = BigEndianWord(entry + 4);
+            e.offset = BigEndianDWord(entry + 6);
+        } else {
+            e.offset = BigEndianDWord(entry);
+        }
+    }
+}
+
+// Every entry starts after the entry list, no earlier than the one before it
+// and no later than the end of the file; its length follows from the next.
+bool MeasureEntries(std::vector<PalmEntry> *entries, size_t listEnd, size_t fileSize) {
+    size_t previous = listEnd;
+    for (PalmEntry &e : *entries) {
+        if (e.offset < previous || e.offset > fileSize)
+            return false;
+        previous = e.offset;
+    }
+    for (size_t i = 0; i < entries->size(); ++i) {
+        size_t end = i + 1 < entries->size() ? (*entries)[i + 1].offset : fileSize;
+        (*entries)[i].length = (uint32_t)(end - (*entries)[i].offset);
+    }
+    return true;
+}
+
+// The application info and sort info blocks are not read, but an offset to
+// them must still point between the entry list and the end of the file.
+bool IsBlockOffsetValid(uint32_t offset, size_t listEnd, size_t fileSize) {
+    return offset == 0 || (offset >= listEnd && offset <= fileSize);
+}
+
+} // namespace
+
+PalmLoadResult CheckPalmDatabase(PalmDatabase *database) {
+    const std::vector<unsigned char> &bytes = database->bytes;
+    if (bytes.size() < PALM_HEADER_SIZE)
+        return PALM_MALFORMED;
+    const unsigned char *header = bytes.data();
+    const void *nameEnd = std::memchr(header, '\0', PALM_NAME_SIZE);
+    if (nameEnd == nullptr)
+        return PALM_MALFORMED;
+    database->name.assign((const char *)header, (const char *)nameEnd);
+    database->attributes = BigEndianWord(header + PALM_ATTRIBUTES_AT);
+    database->type = BigEndianDWord(header + PALM_TYPE_AT);
+    database->creator = BigEndianDWord(header + PALM_CREATOR_AT);
+    // A list continued elsewhere in the file is never written by a backup;
+    // following it is not supported.
+    if (BigEndianDWord(header + PALM_NEXT_LIST_AT) != 0)
+        return PALM_MALFORMED;
+
+    bool resources = IsResourceDatabase(*database);
+    size_t count = BigEndianWord(header + PALM_COUNT_AT);
+    size_t listEnd =
+        PALM_HEADER_SIZE + count * (resources ? PALM_RESOURCE_ENTRY_SIZE : PALM_RECORD_ENTRY_SIZE);
+    if (listEnd > bytes.size())
+        return PALM_MALFORMED;
+    if (!IsBlockOffsetValid(BigEndianDWord(header + PALM_APP_INFO_AT), listEnd, bytes.size()) ||
+        !IsBlockOffsetValid(BigEndianDWord(header + PALM_SORT_INFO_AT), listEnd, bytes.size()))
+        return PALM_MALFORMED;
+    ReadEntries(header + PALM_HEADER_SIZE, count, resources, &database->entries);
+    if (!MeasureEntries(&database->entries, listEnd, bytes.size()))
+        return PALM_MALFORMED;
+    return PALM_LOADED;
+}
+
+PalmLoadResult LoadPalmDatabase(const char *path, PalmDatabase *database) {
+    FILE *stream = std::fopen(path, "rb");
+    if (stream == nullptr)
+        return PALM_UNREADABLE;
+    database->bytes.clear();
+    bool read = ReadWholeStream(stream, &database->bytes);
+    std::fclose(stream);
+    if (!read)
+        return PALM_UNREADABLE;
+    return CheckPalmDatabase(database);
+}
+
+bool IsResourceDatabase(const PalmDatabase &database) {
+    return (database.attributes & PALM_RESOURCE_DATABASE) != 0;
+}
+
+const PalmEntry *FindPalmResource(const PalmDatabase &database, uint32_t type, uint16_t id) {
+    for (const PalmEntry &e : database.entries)
+        if (e.type == type && e.id == id)
+            return &e;
+    return nullptr;
+}
+
+uint32_t FourCharCode(const char code[4]) {
+    return BigEndianDWord((const unsigned char *)code);
+}

@@ -1,0 +1,434 @@
+// The catalogue of a run over a real data folder: which files survive a run,
+// the final order, the refusal of twins, the deletion of files, and the folder
+// search with its failures.
+#include "conduit/status.h"
+#include "desktop/catalogue.h"
+#include "desktop/desktop_test_support.h"
+#include "picture/png_map_file.h"
+#include "platform/hotsync_log.h"
+#include "platform/posix/file_search_control.h"
+#include "support/png_fixtures.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const uint32_t T = 1008079509;
+
+const char REFUSAL[] = "> You have two Veltrins with the same names by the same person that were created at the exact "
+                       "same time. We cannot sync these safely. Please change the name of one of these Veltrins. "
+                       "(Err #0)";
+const char CATS_BY_BOB_SKIPPED[] = "> This error occurred while converting \"Cats\" by Bob. We cannot convert this "
+                                   "Veltrin. We will continue with the next Veltrin (if any).";
+
+// A map and the stem of its three files.
+struct StoredMap {
+    const char *stem;
+    const char *name;
+    const char *author;
+    uint32_t created;
+    bool failed; // handheld maps only: given up after its files were written
+};
+
+std::set<std::string> Files(const std::string &folder) {
+    std::set<std::string> names;
+    for (const auto &item : std::filesystem::directory_iterator(folder))
+        names.insert(item.path().filename().string());
+    return names;
+}
+
+std::set<std::string> FilesOf(std::initializer_list<const char *> stems) {
+    std::set<std::string> names;
+    for (const char *stem : stems)
+        for (const char *extension : {".png", ".html", ".xml"})
+            names.insert(std::string(stem) + extension);
+    return names;
+}
+
+class CatalogueTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ClearLog();
+        ASSERT_EQ(chdir(data.path().c_str()), 0);
+    }
+
+    // The three files of a map, the picture written as the run writes it.
+    void WriteMapFiles(const StoredMap &stored) {
+        auto map = MakeTestMap(stored.name, stored.author, stored.created);
+        auto picture = MakeTestPicture(16, 8);
+        std::string stem = stored.stem;
+        ASSERT_EQ(WritePngMapFile(0, (stem + ".png").c_str(), map.get(), &picture->surface), RESULT_OK);
+        WriteWholeFile(data.file(stem + ".html"), "page");
+        WriteWholeFile(data.file(stem + ".xml"), "model");
+    }
+
+    // The catalogue's part of a run: count, allocate and scan the desktop,
+    // convert the handheld maps, then settle the catalogue. Answers the PNG
+    // files of the final catalogue in order.
+    std::vector<std::string> Run(const std::vector<StoredMap> &handheld) {
+        std::vector<std::string> final;
+        uint16_t desktopCount = 0;
+        EXPECT_EQ(CountDesktopMaps(&desktopCount), RESULT_OK);
+        Catalogue catalogue{nullptr, 0};
+        EXPECT_EQ(AllocateCatalogue((uint16_t)(desktopCount + handheld.size()), &catalogue), RESULT_OK);
+        EXPECT_EQ(ScanDesktopMaps(&catalogue, desktopCount), RESULT_OK);
+        for (size_t i = 0; i < handheld.size(); ++i) {
+            CatalogueEntry *entry = catalogue.entries[desktopCount + i];
+            auto map = MakeTestMap(handheld[i].name, handheld[i].author, handheld[i].created);
+            FillCatalogueEntry(entry, map.get());
+            entry->record = (int32_t)i;
+            std::string stem = handheld[i].stem;
+            std::snprintf(entry->pngFile, sizeof entry->pngFile, "%s.png", stem.c_str());
+            std::snprintf(entry->htmlFile, sizeof entry->htmlFile, "%s.html", stem.c_str());
+            std::snprintf(entry->xmlFile, sizeof entry->xmlFile, "%s.xml", stem.c_str());
+            WriteMapFiles(handheld[i]);
+            if (handheld[i].failed)
+                entry->state = ENTRY_FAILED;
+        }
+        if (DropFailedEntries(&catalogue) > 0) {
+            SortCatalogue(&catalogue);
+            ResolveDuplicates(&catalogue);
+        }
+        for (uint16_t slot = 0; slot < catalogue.count; ++slot)
+            final.push_back(catalogue.entries[slot]->pngFile);
+        ReleaseCatalogue(&catalogue);
+        EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path("/"));
+        EXPECT_EQ(chdir(data.path().c_str()), 0);
+        return final;
+    }
+
+    TempFolder data;
+    CurrentFolderKeeper keeper;
+    ScopedEnvironment zone{"TZ", "UTC0"};
+};
+
+// Desktop files are found in the order of their upper-case names, so
+// CatsBo1 comes before CatsBob.
+TEST_F(CatalogueTest, FileOutcomeForOneIdentityAfterARun) {
+    struct Case {
+        const char *what;
+        std::vector<StoredMap> desktop;
+        std::vector<StoredMap> handheld;
+        std::set<std::string> files;
+        std::vector<std::string> catalogue;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"desktop copy converted again",
+         {{"CatsBob", "Cats", "Bob", T, false}},
+         {{"CatsBo1", "CATS", "bob", T, false}},
+         FilesOf({"CatsBo1"}),
+         {"CatsBo1.png"},
+         {}},
+        {"desktop copy not on the handheld",
+         {{"CatsBob", "Cats", "Bob", T, false}},
+         {{"DogsAnn", "Dogs", "Ann", T, false}},
+         FilesOf({"CatsBob", "DogsAnn"}),
+         {"CatsBob.png", "DogsAnn.png"},
+         {}},
+        {"new map converted", {}, {{"CatsBob", "Cats", "Bob", T, false}}, FilesOf({"CatsBob"}), {"CatsBob.png"}, {}},
+        {"conversion failed, nothing before", {}, {{"CatsBob", "Cats", "Bob", T, true}}, {}, {}, {}},
+        {"conversion failed, a desktop copy before",
+         {{"CatsBob", "Cats", "Bob", T, false}},
+         {{"CatsBo1", "Cats", "Bob", T, true}},
+         FilesOf({"CatsBob"}),
+         {"CatsBob.png"},
+         {}},
+        {"two desktop copies not converted again",
+         {{"CatsBob", "Cats", "Bob", T, false}, {"CatsBo1", "Cats", "Bob", T, false}},
+         {},
+         FilesOf({"CatsBob"}),
+         {"CatsBob.png"},
+         {REFUSAL, CATS_BY_BOB_SKIPPED}},
+        {"two desktop copies converted again",
+         {{"CatsBob", "Cats", "Bob", T, false}, {"CatsBo1", "Cats", "Bob", T, false}},
+         {{"CatsBo2", "Cats", "Bob", T, false}},
+         FilesOf({"CatsBo2"}),
+         {"CatsBo2.png"},
+         {REFUSAL, CATS_BY_BOB_SKIPPED}},
+        {"two handheld maps with one identity",
+         {},
+         {{"CatsBob", "Cats", "Bob", T, false}, {"CatsBo1", "cats", "BOB", T, false}},
+         FilesOf({"CatsBo1"}),
+         {"CatsBo1.png"},
+         {REFUSAL, CATS_BY_BOB_SKIPPED}},
+        {"creation times one second apart are two maps",
+         {{"CatsBob", "Cats", "Bob", T + 1, false}},
+         {{"CatsBo1", "Cats", "Bob", T, false}},
+         FilesOf({"CatsBob", "CatsBo1"}),
+         {"CatsBo1.png", "CatsBob.png"},
+         {}},
+    };
+    for (const Case &c : cases) {
+        ClearLog();
+        for (const std::string &file : Files(data.path()))
+            std::remove(data.file(file).c_str());
+        for (const StoredMap &stored : c.desktop)
+            WriteMapFiles(stored);
+        EXPECT_EQ(Run(c.handheld), c.catalogue) << c.what;
+        EXPECT_EQ(Files(data.path()), c.files) << c.what;
+        std::vector<LoggedEntry> log;
+        for (const std::string &line : c.log)
+            log.push_back({LOG_ERROR, line});
+        EXPECT_EQ(LoggedEntries(), log) << c.what;
+    }
+}
+
+// A catalogue of entries in memory, without files.
+struct EntryFields {
+    const char *name;
+    const char *author;
+    uint32_t created;
+    uint8_t state;
+};
+
+Catalogue MakeCatalogue(const std::vector<EntryFields> &fields) {
+    Catalogue catalogue{nullptr, 0};
+    EXPECT_EQ(AllocateCatalogue((uint16_t)fields.size(), &catalogue), RESULT_OK);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        auto map = MakeTestMap(fields[i].name, fields[i].author, fields[i].created);
+        FillCatalogueEntry(catalogue.entries[i], map.get());
+        catalogue.entries[i]->state = fields[i].state;
+        catalogue.entries[i]->record = (int32_t)i;
+    }
+    return catalogue;
+}
+
+std::vector<int32_t> Order(const Catalogue &catalogue) {
+    std::vector<int32_t> order;
+    for (uint16_t slot = 0; slot < catalogue.count; ++slot)
+        order.push_back(catalogue.entries[slot]->record);
+    return order;
+}
+
+TEST_F(CatalogueTest, SortsByNameKeyThenCreationThenAuthorKeyKeepingTheOrderOfEquals) {
+    struct Case {
+        const char *what;
+        std::vector<EntryFields> entries;
+        std::vector<int32_t> order;
+    };
+    const Case cases[] = {
+        {"names without regard to case",
+         {{"b", "x", T, ENTRY_DESKTOP}, {"A", "x", T, ENTRY_DESKTOP}, {"a", "x", T, ENTRY_HANDHELD}},
+         {1, 2, 0}},
+        {"equal names: earlier creation, then author key",
+         {{"a", "zed", T + 1, ENTRY_DESKTOP}, {"A", "Yann", T, ENTRY_DESKTOP}, {"a", "bob", T, ENTRY_DESKTOP}},
+         {2, 1, 0}},
+        {"a beginning before the longer text", {{"Cats", "x", T, ENTRY_DESKTOP}, {"Cat", "x", T, ENTRY_DESKTOP}}, {1, 0}},
+        {"digits before letters, letters before '_', bytes above 127 last",
+         {{"\xe9t\xe9", "x", T, ENTRY_DESKTOP},
+          {"_x", "x", T, ENTRY_DESKTOP},
+          {"zoo", "x", T, ENTRY_DESKTOP},
+          {"9 lives", "x", T, ENTRY_DESKTOP}},
+         {3, 2, 1, 0}},
+    };
+    for (const Case &c : cases) {
+        Catalogue catalogue = MakeCatalogue(c.entries);
+        SortCatalogue(&catalogue);
+        EXPECT_EQ(Order(catalogue), c.order) << c.what;
+        ReleaseCatalogue(&catalogue);
+    }
+}
+
+TEST_F(CatalogueTest, ResolvingDuplicatesSettlesEveryRunOfOneIdentity) {
+    const std::string skippedAnn = "> This error occurred while converting \"B\" by Ann. We cannot convert this "
+                                   "Veltrin. We will continue with the next Veltrin (if any).";
+    const std::string skippedCid = "> This error occurred while converting \"C\" by Cid. We cannot convert this "
+                                   "Veltrin. We will continue with the next Veltrin (if any).";
+    Catalogue catalogue = MakeCatalogue({
+        {"A", "Ann", T, ENTRY_DESKTOP},  // 0: converted again, goes
+        {"A", "Ann", T, ENTRY_HANDHELD}, // 1
+        {"B", "Ann", T, ENTRY_DESKTOP},  // 2: twin, refused
+        {"B", "Ann", T, ENTRY_DESKTOP},  // 3: twin, refused
+        {"B", "Ann", T, ENTRY_DESKTOP},  // 4
+        {"C", "Cid", T, ENTRY_HANDHELD}, // 5: twin, refused
+        {"C", "Cid", T, ENTRY_HANDHELD}, // 6
+        {"D", "Dan", T, ENTRY_HANDHELD}, // 7: the handheld copy first
+        {"D", "Dan", T, ENTRY_DESKTOP},  // 8: goes all the same
+        {"E", "Eve", T, ENTRY_DESKTOP},  // 9: goes
+        {"E", "Eve", T, ENTRY_HANDHELD}, // 10
+        {"E", "Eve", T, ENTRY_DESKTOP},  // 11: goes
+        {"F", "Fay", T, ENTRY_DESKTOP},  // 12
+    });
+    uint16_t total = catalogue.count;
+    EXPECT_EQ(ResolveDuplicates(&catalogue), 6);
+    EXPECT_EQ(catalogue.count, 6);
+    EXPECT_EQ(Order(catalogue), (std::vector<int32_t>{1, 4, 6, 7, 10, 12}));
+    for (uint16_t slot = catalogue.count; slot < total; ++slot)
+        EXPECT_EQ(catalogue.entries[slot], nullptr) << slot;
+    EXPECT_EQ(LoggedEntries(), (std::vector<LoggedEntry>{{LOG_ERROR, REFUSAL},
+                                                        {LOG_ERROR, skippedAnn},
+                                                        {LOG_ERROR, REFUSAL},
+                                                        {LOG_ERROR, skippedAnn},
+                                                        {LOG_ERROR, REFUSAL},
+                                                        {LOG_ERROR, skippedCid}}));
+    ReleaseCatalogue(&catalogue);
+}
+
+TEST_F(CatalogueTest, DroppingFailedEntriesMovesTheLastIntoTheGap) {
+    Catalogue catalogue = MakeCatalogue({
+        {"A", "x", T, ENTRY_DESKTOP},
+        {"B", "x", T, ENTRY_FAILED},
+        {"C", "x", T, ENTRY_EMPTY},
+        {"D", "x", T, ENTRY_HANDHELD},
+        {"E", "x", T, ENTRY_FAILED},
+        {"F", "x", T, ENTRY_HANDHELD},
+    });
+    EXPECT_EQ(DropFailedEntries(&catalogue), 3);
+    EXPECT_EQ(Order(catalogue), (std::vector<int32_t>{0, 5, 3}));
+    for (uint16_t slot = 3; slot < 6; ++slot)
+        EXPECT_EQ(catalogue.entries[slot], nullptr) << slot;
+    ReleaseCatalogue(&catalogue);
+    EXPECT_EQ(catalogue.entries, nullptr);
+    EXPECT_EQ(catalogue.count, 0);
+    ReleaseCatalogue(&catalogue); // a catalogue that is gone is skipped
+}
+
+TEST_F(CatalogueTest, AFileThatWillNotGoIsReportedAndAMissingOneIsNot) {
+    // A folder with something in it cannot be removed like a file.
+    ASSERT_EQ(mkdir("Stuck.png", 0755), 0);
+    WriteWholeFile(data.file("Stuck.png/inside"), "x");
+    WriteWholeFile(data.file("Stuck.html"), "page");
+    CatalogueEntry entry;
+    EmptyCatalogueEntry(&entry);
+    std::strcpy(entry.pngFile, "Stuck.png");
+    std::strcpy(entry.htmlFile, "Stuck.html");
+    std::strcpy(entry.xmlFile, "Stuck.xml");
+    DeleteEntryFiles(&entry);
+    EXPECT_EQ(LoggedEntries(), (std::vector<LoggedEntry>{{LOG_ERROR, "> File Will Not Die! (Err #39)"}}))
+        << "39: the folder is not empty";
+    EXPECT_EQ(Files(data.path()), (std::set<std::string>{"Stuck.png"}));
+    ClearLog();
+    DeleteDesktopFile("Stuck.html");
+    DeleteDesktopFile("");
+    EXPECT_TRUE(LoggedEntries().empty());
+}
+
+TEST_F(CatalogueTest, TheScanReadsTheMapFilesButNoFolderAndNoMoreThanCounted) {
+    uint16_t count = 99;
+    EXPECT_EQ(CountDesktopMaps(&count), RESULT_OK);
+    EXPECT_EQ(count, 0) << "empty data folder";
+    Catalogue catalogue{nullptr, 0};
+    ASSERT_EQ(AllocateCatalogue(1, &catalogue), RESULT_OK);
+    EXPECT_EQ(ScanDesktopMaps(&catalogue, 0), RESULT_OK);
+    EXPECT_EQ(catalogue.entries[0]->state, ENTRY_EMPTY);
+    ReleaseCatalogue(&catalogue);
+    ASSERT_EQ(chdir(data.path().c_str()), 0);
+
+    ASSERT_EQ(mkdir("old.png", 0755), 0);
+    WriteMapFiles({"DogsAnn", "Dogs", "Ann", T, false});
+    WriteMapFiles({"ZebraZed", "Zebra", "Zed", T, false});
+    EXPECT_EQ(CountDesktopMaps(&count), RESULT_OK);
+    EXPECT_EQ(count, 2) << "the folder old.png is no map";
+    // The folder shrinks between the count and the scan: a slot stays free,
+    // and the folder is not read into it.
+    std::remove("ZebraZed.png");
+    ASSERT_EQ(AllocateCatalogue(count, &catalogue), RESULT_OK);
+    EXPECT_EQ(ScanDesktopMaps(&catalogue, count), RESULT_OK);
+    EXPECT_STREQ(catalogue.entries[0]->pngFile, "DogsAnn.png");
+    EXPECT_EQ(catalogue.entries[0]->state, ENTRY_DESKTOP);
+    EXPECT_EQ(catalogue.entries[1]->state, ENTRY_EMPTY);
+    ReleaseCatalogue(&catalogue);
+    ASSERT_EQ(chdir(data.path().c_str()), 0);
+
+    // The folder grows between the count and the scan: no more slots are
+    // filled than were counted.
+    EXPECT_EQ(CountDesktopMaps(&count), RESULT_OK);
+    EXPECT_EQ(count, 1);
+    WriteMapFiles({"CatsBob", "Cats", "Bob", T, false});
+    ASSERT_EQ(AllocateCatalogue(count, &catalogue), RESULT_OK);
+    EXPECT_EQ(ScanDesktopMaps(&catalogue, count), RESULT_OK);
+    EXPECT_STREQ(catalogue.entries[0]->pngFile, "CatsBob.png");
+    EXPECT_EQ(catalogue.entries[0]->state, ENTRY_DESKTOP);
+    EXPECT_TRUE(LoggedEntries().empty());
+    ReleaseCatalogue(&catalogue);
+}
+
+TEST_F(CatalogueTest, AnUnusablePngFileStopsTheRunNamingIt) {
+    struct Case {
+        const char *fileName;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"notes.png", "> We can't load information about the Veltrin file \"notes.png\" on your computer. (Err #1027)"},
+        {"plain.png", "> We can't load information about the Veltrin file \"plain.png\" on your computer. (Err #1026)"},
+    };
+    WriteMapFiles({"CatsBob", "Cats", "Bob", T, false});
+    for (const Case &c : cases) {
+        ClearLog();
+        if (std::strcmp(c.fileName, "notes.png") == 0)
+            WriteWholeFile(data.file(c.fileName), "not a picture");
+        else
+            WriteTextPng(data.file(c.fileName), {});
+        Catalogue catalogue{nullptr, 0};
+        ASSERT_EQ(AllocateCatalogue(2, &catalogue), RESULT_OK);
+        EXPECT_EQ(ScanDesktopMaps(&catalogue, 2), RESULT_QUIT) << c.fileName;
+        EXPECT_EQ(LoggedEntries(), (std::vector<LoggedEntry>{{LOG_ERROR, c.line}}));
+        ReleaseCatalogue(&catalogue);
+        ASSERT_EQ(chdir(data.path().c_str()), 0);
+        std::remove(data.file(c.fileName).c_str());
+    }
+}
+
+TEST_F(CatalogueTest, FolderSearchFailuresStopTheRun) {
+    WriteMapFiles({"CatsBob", "Cats", "Bob", T, false});
+    struct Case {
+        FileSearchOperation operation;
+        DWORD code;
+        bool scan; // false: the count
+        int result;
+        const char *line; // nullptr: nothing logged
+    };
+    const Case cases[] = {
+        {FILE_SEARCH_FIRST, 5, false, RESULT_QUIT, "> Find Failed (Err #5)"},
+        {FILE_SEARCH_FIRST, ERROR_NO_MORE_FILES, false, RESULT_OK, nullptr},
+        {FILE_SEARCH_FIRST, ERROR_FILE_NOT_FOUND, false, RESULT_OK, nullptr},
+        {FILE_SEARCH_NEXT, 5, false, RESULT_QUIT, "> Find Got Lost (Err #5)"},
+        {FILE_SEARCH_CLOSE, 6, false, RESULT_QUIT, "> We're done searching for files, but Windows doesn't agree. (Err #6)"},
+        {FILE_SEARCH_FIRST, 5, true, RESULT_QUIT, "> Find not Found?! (Err #5)"},
+        {FILE_SEARCH_FIRST, ERROR_FILE_NOT_FOUND, true, RESULT_OK, nullptr},
+        {FILE_SEARCH_NEXT, 5, true, RESULT_QUIT, "> Our Search Party got lost. (Err #5)"},
+        {FILE_SEARCH_CLOSE, 6, true, RESULT_QUIT, "> We're quitting, because our search cannot be ended... (Err #0)"},
+    };
+    for (const Case &c : cases) {
+        ClearLog();
+        Catalogue catalogue{nullptr, 0};
+        ASSERT_EQ(AllocateCatalogue(1, &catalogue), RESULT_OK);
+        SetFileSearchFailure(c.operation, c.code);
+        uint16_t count = 0;
+        int result = c.scan ? ScanDesktopMaps(&catalogue, 1) : CountDesktopMaps(&count);
+        SetFileSearchFailure(c.operation, 0);
+        EXPECT_EQ(result, c.result) << c.operation << " " << c.code << " " << c.scan;
+        std::vector<LoggedEntry> log;
+        if (c.line != nullptr)
+            log.push_back({LOG_ERROR, c.line});
+        EXPECT_EQ(LoggedEntries(), log) << c.operation << " " << c.code << " " << c.scan;
+        ReleaseCatalogue(&catalogue);
+        ASSERT_EQ(chdir(data.path().c_str()), 0);
+    }
+}
+
+TEST_F(CatalogueTest, AllocationEmptiesEveryEntry) {
+    Catalogue catalogue{nullptr, 0};
+    ASSERT_EQ(AllocateCatalogue(3, &catalogue), RESULT_OK);
+    EXPECT_EQ(catalogue.count, 3);
+    CatalogueEntry empty;
+    std::memset(&empty, 0, sizeof empty);
+    empty.record = NO_RECORD;
+    for (uint16_t slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(std::memcmp(catalogue.entries[slot], &empty, sizeof empty), 0) << slot;
+    ReleaseCatalogue(&catalogue);
+}
+
+} // namespace

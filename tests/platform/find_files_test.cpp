@@ -1,0 +1,81 @@
+// The file search stand-in: which names a pattern finds, in which order, with
+// which attributes, and the last error codes of a search that ends or fails.
+#include "platform/win_files.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Found {
+    std::string name;
+    bool isFolder;
+    bool operator==(const Found &other) const { return name == other.name && isFolder == other.isFolder; }
+};
+
+void PrintTo(const Found &found, std::ostream *out) { *out << found.name << (found.isFolder ? "/" : ""); }
+
+// Every item of a search, and the last error code it ended with.
+std::vector<Found> SearchAll(const std::string &pattern, DWORD *lastError) {
+    std::vector<Found> items;
+    WIN32_FIND_DATAA found;
+    SetLastError(0);
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        *lastError = GetLastError();
+        return items;
+    }
+    do
+        items.push_back({found.cFileName, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    while (FindNextFileA(search, &found));
+    *lastError = GetLastError();
+    EXPECT_TRUE(FindClose(search));
+    return items;
+}
+
+// Matches come in the order of their upper-case names ('_' after the letters).
+TEST(FindFiles, PatternsMatchWithoutRegardToCaseInOneOrder) {
+    TempFolder data;
+    for (const char *name : {"b.PNG", "a.png", "c.Png", "d.pngx", "e.pn", "notes.txt", ".png", "ab.png", "_x.png"})
+        WriteWholeFile(data.file(name), "x");
+    ASSERT_EQ(mkdir(data.file("old.png").c_str(), 0755), 0);
+
+    struct Case {
+        const char *pattern;
+        std::vector<Found> items;
+        DWORD lastError;
+    };
+    const Case cases[] = {
+        {"*.png",
+         {{".png", false}, {"a.png", false}, {"ab.png", false}, {"b.PNG", false}, {"c.Png", false}, {"old.png", true},
+          {"_x.png", false}},
+         ERROR_NO_MORE_FILES},
+        {"?.PNG", {{"a.png", false}, {"b.PNG", false}, {"c.Png", false}}, ERROR_NO_MORE_FILES},
+        {"A*", {{"a.png", false}, {"ab.png", false}}, ERROR_NO_MORE_FILES},
+        {"*.gif", {}, ERROR_FILE_NOT_FOUND},
+    };
+    for (const Case &c : cases) {
+        DWORD lastError = 0;
+        EXPECT_EQ(SearchAll(data.path() + "/" + c.pattern, &lastError), c.items) << c.pattern;
+        EXPECT_EQ(lastError, (DWORD)c.lastError) << c.pattern;
+    }
+    DWORD lastError = 0;
+    EXPECT_TRUE(SearchAll(data.file("missing") + "/*.png", &lastError).empty());
+    EXPECT_EQ(lastError, (DWORD)ERROR_PATH_NOT_FOUND);
+}
+
+TEST(FindFiles, AnEndedOrUnknownSearchCannotGoOn) {
+    WIN32_FIND_DATAA found;
+    EXPECT_FALSE(FindNextFileA(INVALID_HANDLE_VALUE, &found));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+    SetLastError(0);
+    EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+}
+
+} // namespace

@@ -1,0 +1,29 @@
+// Map pictures and PNG files for the tests of the map file and the catalogue:
+// a small picture with a pattern in it, a map with a given identity, and PNG
+// files with any text chunks, made with libpng.
+#pragma once
+
+#include "mapmodel/map_data.h"
+#include "picture/drawing_surface.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A surface whose rows hold a pattern of black and white pixels; the padding
+// bits at the end of each row are set, as a real bitmap may leave them.
+struct TestPicture {
+    std::vector<unsigned char> pixels;
+    std::vector<unsigned char *> rows;
+    DrawingSurface surface;
+    size_t rowBytes;
+};
+std::unique_ptr<TestPicture> MakeTestPicture(int width, int height);
+
+std::unique_ptr<MapData> MakeTestMap(const std::string &name, const std::string &author, uint32_t created);
+
+using TextChunks = std::vector<std::pair<std::string, std::string>>;
+// A 4 x 2 greyscale PNG with tEXt chunks before and after the image data.
+void WriteTextPng(const std::string &path, const TextChunks &beforeImage, const TextChunks &afterImage = {});

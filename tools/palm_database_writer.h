@@ -1,0 +1,31 @@
+// Writing database files in the handheld's backup format: a record database
+// (.pdb) or a resource database (.prc), header and entry list big-endian. The
+// bytes are returned so that tests can damage them before writing them out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef std::vector<unsigned char> Bytes;
+
+struct PalmResource {
+    char type[4];
+    uint16_t id;
+    Bytes data;
+};
+
+// A record database with the given name (at most 31 characters), type and
+// creator (four characters each); record i holds records[i].
+Bytes MakeRecordDatabase(const std::string &name, const char type[4], const char creator[4],
+                         const std::vector<Bytes> &records);
+
+// A resource database: the resource attribute set, one entry per resource.
+Bytes MakeResourceDatabase(const std::string &name, const char type[4], const char creator[4],
+                           const std::vector<PalmResource> &resources);
+
+// Writes the bytes as the file at path; false when that fails.
+bool WriteBytes(const std::string &path, const Bytes &bytes);
+
+// A number of width bytes, most significant first, as the format stores them.
+void PutBigEndian(unsigned char *field, uint32_t value, int width);
