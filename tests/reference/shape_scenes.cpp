@@ -90,9 +90,9 @@ struct BoxCase {
 const BoxCase RECTANGLE_CASES[] = {
     {"white-inside", 4, 5, 20, 19, WHITE_BRUSH},
     {"black-inside", 4, 5, 20, 19, BLACK_BRUSH},
-    {"one-pixel", 10, 10, 11, 11, WHITE_BRUSH},
-    {"two-pixels", 10, 10, 12, 12, WHITE_BRUSH},
-    {"three-pixels", 10, 10, 13, 13, WHITE_BRUSH},
+    {"one-pixel", 16, 4, 17, 5, WHITE_BRUSH},
+    {"two-pixels", 16, 4, 18, 6, WHITE_BRUSH},
+    {"three-pixels", 11, 4, 14, 7, WHITE_BRUSH}, // its inside pixel lies on the backdrop
     {"one-wide", 5, 3, 6, 20, BLACK_BRUSH},
     {"one-high", 3, 5, 20, 6, BLACK_BRUSH},
     {"whole-canvas", 0, 0, 24, 24, WHITE_BRUSH},
