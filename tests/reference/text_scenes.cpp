@@ -36,6 +36,10 @@ const char *const EXTENT_STRINGS[] = {
     "\x85\x91\x92\x93\x94\x96\x97",
     "\x8a\x8c\x99\x9c\x9f",
     "\x81\x8d\x8f\x90\x9d",
+    // Measured as they stand, though DrawTextA gives them a meaning.
+    "R&D",
+    "line\nbreak",
+    "tab\tstop",
 };
 
 // The face the map fonts resolve to. Only the real GDI can be asked here;
@@ -127,6 +131,20 @@ const TextCase TEXT_CASES[] = {
      "Half height"},
     {"clipped-opaque", true, 60, 24, BLACK_CANVAS, BLACK, OPAQUE, WHITE, {10, 2, 50, 14},
      "A much longer text"},
+    // Without DT_NOPREFIX an ampersand marks the next character; without
+    // DT_SINGLELINE a line feed starts a new line; tabs are not expanded.
+    {"node-ampersand", true, 120, 24, WHITE_CANVAS, BLACK, TRANSPARENT, WHITE, {7, 2, 113, 22},
+     "Salt & Pepper"},
+    {"node-double-ampersand", true, 100, 24, WHITE_CANVAS, BLACK, TRANSPARENT, WHITE, {7, 2, 93, 22},
+     "R&&D"},
+    {"node-line-feed", true, 100, 44, WHITE_CANVAS, BLACK, TRANSPARENT, WHITE, {7, 2, 93, 42},
+     "Two\nlines"},
+    {"node-line-feed-clipped", true, 100, 24, WHITE_CANVAS, BLACK, TRANSPARENT, WHITE, {7, 2, 93, 22},
+     "Two\nlines"},
+    {"node-tab", true, 100, 24, WHITE_CANVAS, BLACK, TRANSPARENT, WHITE, {7, 2, 93, 22}, "Tab\there"},
+    // Bytes without a character in code page 1252: the font has no glyph.
+    {"node-missing-glyph", true, 100, 24, WHITE_CANVAS, BLACK, TRANSPARENT, WHITE, {7, 2, 93, 22},
+     "No \x81 glyph"},
     {"label-clipped", false, 60, 20, BLACK_CANVAS, WHITE, TRANSPARENT, WHITE, {17, 1, 58, 19},
      "Too long a label"},
 };
