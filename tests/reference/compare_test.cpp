@@ -317,5 +317,6 @@ int main(int argc, char **argv) {
     }
     int result = RUN_ALL_TESTS();
     PrintSummary();
+    FcFini();
     return result;
 }

@@ -107,7 +107,7 @@ void DrawMapScene(SceneDump *dump, DrawingSurface *surface, const MapCase &scene
     Rect16 extent;
     ComputeMapExtent(&map, &extent);
     DumpLayout(dump, map, extent);
-    int made = MakeMapBitmap(extent, surface);
+    int made = MakeMapBitmap(&extent, surface);
     DumpValue(dump, "made", made == RESULT_OK ? 1 : made);
     int drawn = made == RESULT_OK ? DrawMap(&map, surface) : made;
     DumpValue(dump, "drawn", drawn == RESULT_OK ? 1 : drawn);

@@ -33,8 +33,8 @@ void DrawBackdrop(HDC dc, int width, int height);
 // The two fonts of the map pictures: LOGFONT all zero but the height and the
 // face "Arial".
 HFONT MakeMapFont(LONG height);
-const LONG NODE_FONT_HEIGHT = 18;
-const LONG LABEL_FONT_HEIGHT = 15;
+const LONG SCENE_NODE_FONT_HEIGHT = 18;
+const LONG SCENE_LABEL_FONT_HEIGHT = 15;
 
 // The module whose resources hold the arrow bitmaps 101 to 108.
 HINSTANCE SceneModule(void);

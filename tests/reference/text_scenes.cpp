@@ -199,7 +199,7 @@ void DrawRestoredTextStateScene(SceneDump *dump, const MapFonts &fonts) {
 } // namespace
 
 void DrawTextScenes(SceneDump *dump) {
-    MapFonts fonts = {MakeMapFont(NODE_FONT_HEIGHT), MakeMapFont(LABEL_FONT_HEIGHT)};
+    MapFonts fonts = {MakeMapFont(SCENE_NODE_FONT_HEIGHT), MakeMapFont(SCENE_LABEL_FONT_HEIGHT)};
     DrawExtentScene(dump, "node", fonts.node);
     DrawExtentScene(dump, "label", fonts.label);
     DrawRestoredFontScene(dump, fonts);
