@@ -50,6 +50,18 @@ timeout 300 i686-w64-mingw32-g++ -std=c++17 -O1 -Wall -Wextra \
     -static -static-libgcc -static-libstdc++ -lgdi32 \
     -o "$build/gdi_scenes.exe"
 
+# quietly LOG COMMAND...: runs the command with its output in LOG, which is
+# shown when it fails.
+quietly() {
+    local log=$1
+    shift
+    if ! "$@" >"$log" 2>&1; then
+        echo "failed: $*" >&2
+        cat "$log" >&2
+        exit 1
+    fi
+}
+
 # A fresh 32-bit prefix, without a display: memory device contexts need none.
 # No Mono or Gecko is wanted (their installers would ask), and no menu
 # entries in the user's home.
@@ -59,38 +71,32 @@ export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # The ANSI code page, by which Wine maps the bytes of the texts to
-# characters, follows the locale: C.UTF-8 gives 1252, as on the handheld's
-# Western desktops.
+# characters, follows the locale: C.UTF-8 gives 1252, as on Western
+# desktops.
 export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
-rm -rf "$WINEPREFIX"
-stop_wine() { timeout 30 wineserver -k 2>/dev/null || true; }
+stop_wine() { timeout 30 wineserver -k >/dev/null 2>&1 || true; }
+stop_wine
 trap stop_wine EXIT
-timeout 180 wineboot -i >/dev/null 2>&1
+rm -rf "$WINEPREFIX"
+quietly "$build/wineboot.log" timeout 180 wineboot -i
 
 # Wine lists the system's fonts through fontconfig but does not follow
 # fontconfig's aliases when a program asks for a face by name, so "Arial" is
-# not found as such; Wine then falls back to its default sans-serif face,
-# which happens to be Liberation Sans too, but only while nothing else ranks
-# before it. A font replacement makes "Arial" a name of Liberation Sans in
-# this prefix (GetTextFaceA answers "Arial"; the comparison checks that the
-# font file is the one fontconfig gives our stand-in for "Arial").
-timeout 60 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' \
-    /v Arial /t REG_SZ /d 'Liberation Sans' /f >/dev/null 2>&1
+# not found as such. Without more, Wine falls back to its default sans-serif
+# face for the unknown name, which on Debian is Liberation Sans as well, but
+# by Wine's built-in choice. A font replacement in the prefix's registry makes
+# "Arial" a name of Liberation Sans (GetTextFaceA then answers "Arial"); the
+# comparison checks that Wine draws from the very file that fontconfig gives
+# our stand-in for "Arial".
+quietly "$build/registry.log" timeout 60 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' \
+    /v Arial /t REG_SZ /d 'Liberation Sans' /f
 
 step "drawing the scenes under Wine and with our stand-in"
-# run_dumper LOG OUTPUT COMMAND...: the dumper's messages are shown when it fails.
-run_dumper() {
-    local log=$1 output=$2
-    shift 2
-    if ! "$@" >"$output" 2>"$log"; then
-        echo "failed: $*" >&2
-        cat "$log" >&2
-        exit 1
-    fi
-}
-run_dumper "$build/reference.log" "$build/reference.txt" timeout 180 wine "$build/gdi_scenes.exe"
-run_dumper "$build/ours.log" "$build/ours.txt" timeout 120 "$root/build/tests/reference/gdi_scenes"
+quietly "$build/reference.log" sh -c 'timeout 180 wine "$1" >"$2"' \
+    - "$build/gdi_scenes.exe" "$build/reference.txt"
+quietly "$build/ours.log" sh -c 'timeout 120 "$1" >"$2"' \
+    - "$root/build/tests/reference/gdi_scenes" "$build/ours.txt"
 
 step "comparison"
 timeout 120 "$root/build/tests/reference/gdi_reference_tests" \
