@@ -101,16 +101,16 @@ void DumpLayout(SceneDump *dump, const MapData &map, const Rect16 &extent) {
 
 void DrawMapScene(SceneDump *dump, DrawingSurface *surface, const MapCase &scene) {
     BeginScene(dump, std::string("map-") + scene.name, "map");
-    static MapData map;
+    MapData map;
     BuildMap(scene, &map);
     LayoutMap(&map, surface);
     Rect16 extent;
     ComputeMapExtent(&map, &extent);
     DumpLayout(dump, map, extent);
     int made = MakeMapBitmap(&extent, surface);
-    DumpValue(dump, "made", made == RESULT_OK ? 1 : made);
+    DumpValue(dump, "made", made);
     int drawn = made == RESULT_OK ? DrawMap(&map, surface) : made;
-    DumpValue(dump, "drawn", drawn == RESULT_OK ? 1 : drawn);
+    DumpValue(dump, "drawn", drawn);
     if (drawn == RESULT_OK)
         DumpRows(dump, "picture", extent.right - extent.left, extent.bottom - extent.top,
                  surface->rows);

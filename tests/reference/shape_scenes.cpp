@@ -19,6 +19,9 @@ struct LineCase {
 };
 
 const int LINE_CANVAS = 24;
+// Long links of a map, where a rounding fault would build up.
+const int LONG_CANVAS_WIDTH = 200;
+const int LONG_CANVAS_HEIGHT = 64;
 
 const LineCase LINE_CASES[] = {
     // Slopes of one half and two, where Bresenham's rule meets ties, in all
@@ -67,9 +70,16 @@ const LineCase LINE_CASES[] = {
     {"path-zigzag", {{2, 20}, {8, 4}, {14, 20}, {20, 4}}},
 };
 
-void DrawLineScene(SceneDump *dump, const LineCase &line) {
+const LineCase LONG_LINE_CASES[] = {
+    {"long-shallow", {{0, 0}, {199, 37}}},
+    {"long-shallow-back", {{199, 63}, {3, 1}}},
+    {"long-steep", {{10, 63}, {37, 0}}},
+    {"long-almost-level", {{5, 30}, {195, 33}}},
+};
+
+void DrawLineScene(SceneDump *dump, const LineCase &line, int width, int height) {
     BeginScene(dump, std::string("line-") + line.name, "exact");
-    Canvas canvas = OpenCanvas(dump->dc, LINE_CANVAS, LINE_CANVAS);
+    Canvas canvas = OpenCanvas(dump->dc, width, height);
     POINT previous = {-1, -1};
     MoveToEx(dump->dc, line.points[0].x, line.points[0].y, nullptr);
     for (size_t i = 1; i < line.points.size(); ++i)
@@ -319,7 +329,9 @@ void DrawNestedStatesScene(SceneDump *dump) {
 
 void DrawShapeScenes(SceneDump *dump) {
     for (const LineCase &line : LINE_CASES)
-        DrawLineScene(dump, line);
+        DrawLineScene(dump, line, LINE_CANVAS, LINE_CANVAS);
+    for (const LineCase &line : LONG_LINE_CASES)
+        DrawLineScene(dump, line, LONG_CANVAS_WIDTH, LONG_CANVAS_HEIGHT);
     for (const BoxCase &box : RECTANGLE_CASES)
         DrawRectangleScene(dump, box);
     for (const RoundCase &round : ROUND_CASES)
