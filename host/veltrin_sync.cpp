@@ -6,6 +6,7 @@
 #include "sync_options.h"
 
 #include "conduit/conduit_exports.h"
+#include "platform/hotsync_log.h"
 #include "platform/posix/handheld_control.h"
 #include "platform/posix/hotsync_log_store.h"
 #include "platform/posix/settings_file.h"

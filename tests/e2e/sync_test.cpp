@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,7 @@ TEST_F(SyncTest, DoNothingTouchesNothing) {
     EXPECT_FALSE(FileExists(sandbox.app()));
 
     // The stored choice counts when no option gives one.
+    std::filesystem::create_directories(sandbox.config() + "/Orvik");
     WriteWholeFile(sandbox.config() + "/Orvik/Veltrin.conf", "synctype=6\n");
     EXPECT_EQ(sandbox.Sync().log, (Log{START, DO_NOTHING}));
     EXPECT_EQ(sandbox.Sync({"--fast"}).log, (Log{START, FAST, NEW_FOLDER, DONE}));
@@ -117,7 +119,7 @@ TEST_F(SyncTest, UnconvertibleRecordsAreLoggedAndTheRestConverted) {
     };
     const Case cases[] = {
         {"empty record", "map \"Gone\"\nauthor \"Bob\"\nlength 0\n", {START, FAST, NEW_FOLDER, DONE}},
-        {"name without NUL", "map \"Bad\"\nauthor \"Bob\"\npatch 0 41414141414141414141414141414141414141414141414141\n",
+        {"name without NUL", "map \"Bad\"\nauthor \"Bob\"\npatch 24 41\n",
          {START, FAST, NEW_FOLDER, Invalid(-65535), DONE}},
         {"empty author", "map \"Bad\"\nauthor \"\"\n", {START, FAST, NEW_FOLDER, Invalid(-65536), DONE}},
         {"33 nodes", "map \"Bad\"\nauthor \"Bob\"\nnodecount 33\n", {START, FAST, NEW_FOLDER, Invalid(-65537), DONE}},
