@@ -111,6 +111,8 @@ struct BITMAPINFO {
 #define MM_TEXT 1
 // DrawTextA format.
 #define DT_CENTER 0x00000001
+#define DT_SINGLELINE 0x00000020
+#define DT_NOPREFIX 0x00000800
 // GetDIBits.
 #define BI_RGB 0L
 #define DIB_RGB_COLORS 0

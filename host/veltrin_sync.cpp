@@ -1,0 +1,129 @@
+// veltrin-sync: plays the HotSync Manager's part on Linux. It loads the
+// conduit (DllMain with the running program as the module), builds the sync
+// description, points the Sync Manager stand-in at a handheld folder, calls
+// OpenConduit, and shows the HotSync log.
+#include "log_printer.h"
+#include "sync_options.h"
+
+#include "conduit/conduit_exports.h"
+#include "platform/hotsync_log.h"
+#include "platform/posix/handheld_control.h"
+#include "platform/posix/hotsync_log_store.h"
+#include "platform/posix/settings_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const int EXIT_USAGE = 2;
+
+int UsageError(const std::string &reason) {
+    std::fprintf(stderr, "veltrin-sync: %s\n", reason.c_str());
+    return EXIT_USAGE;
+}
+
+bool IsFolder(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The conduit changes folders while it runs, so folders are handed to it as
+// absolute paths.
+std::string AbsolutePath(const std::string &path) {
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char current[PATH_MAX];
+    if (getcwd(current, sizeof current) == nullptr)
+        return path;
+    return std::string(current) + "/" + path;
+}
+
+int Install(const std::string &folder) {
+    std::string absolute = AbsolutePath(folder);
+    if (WriteSetting("folder", absolute) != SETTINGS_OK) {
+        std::fprintf(stderr, "veltrin-sync: cannot store the application folder in %s: %s\n",
+                     SettingsFilePath().c_str(), std::strerror(errno));
+        return EXIT_FAILURE;
+    }
+    std::printf("Veltrin maps will be synced into %s\n", absolute.c_str());
+    return EXIT_SUCCESS;
+}
+
+// The sync type: the option's, else the stored choice, else fast.
+int ChosenSyncType(const SyncOptions &options) {
+    if (options.syncTypeGiven)
+        return options.syncType;
+    std::string stored;
+    if (ReadSetting("synctype", &stored) == SETTINGS_OK) {
+        char *end = nullptr;
+        long value = std::strtol(stored.c_str(), &end, 10);
+        if (!stored.empty() && *end == '\0')
+            return (int)value;
+    }
+    return SYNC_FAST;
+}
+
+// Shows every entry as it will be read, and answers the exit status from the
+// session's last entry.
+int ShowLog(const SyncOptions &options) {
+    for (size_t i = 0; i < HotSyncLogCount(); ++i)
+        PrintLogEntry(stdout, HotSyncLogActivity(i), HotSyncLogText(i));
+    if (!options.logFile.empty()) {
+        FILE *log = std::fopen(options.logFile.c_str(), "w");
+        bool written = log != nullptr && HotSyncLogWriteJsonLines(log);
+        if (log != nullptr && std::fclose(log) != 0)
+            written = false;
+        if (!written) {
+            std::fprintf(stderr, "veltrin-sync: cannot write the log to %s: %s\n", options.logFile.c_str(),
+                         std::strerror(errno));
+            return EXIT_FAILURE;
+        }
+    }
+    size_t count = HotSyncLogCount();
+    if (count > 0 && HotSyncLogActivity(count - 1) == LOG_SYNC_FAILED)
+        return EXIT_FAILURE;
+    return EXIT_SUCCESS;
+}
+
+int Sync(const SyncOptions &options) {
+    if (!IsFolder(options.handheld))
+        return UsageError("no handheld folder " + options.handheld);
+    if (!options.folder.empty())
+        OverrideSetting("folder", AbsolutePath(options.folder));
+    SetHandheldFolder(options.handheld.c_str());
+    if (isatty(STDERR_FILENO))
+        ShowRecordProgress(stderr);
+
+    DllMain(GetRunningModule(), DLL_PROCESS_ATTACH, nullptr);
+    SyncDescription sync = {ChosenSyncType(options)};
+    OpenConduit(nullptr, &sync);
+    return ShowLog(options);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    SyncOptions options;
+    std::string error;
+    if (!ParseSyncOptions(argc, argv, &options, &error))
+        return UsageError(error);
+    switch (options.action) {
+    case HostAction::Help:
+        std::fputs(SyncUsageText(), stdout);
+        return EXIT_SUCCESS;
+    case HostAction::Install:
+        return Install(options.installFolder);
+    case HostAction::Configure:
+        return UsageError("--configure is not available yet");
+    case HostAction::Sync:
+        break;
+    }
+    return Sync(options);
+}

@@ -1,0 +1,86 @@
+// Block transfers: PatBlt painting an area white, and BitBlt copying pixels
+// from one memory context's bitmap to another's. Areas are clipped to both
+// bitmaps; a negative width or height counts from the other edge.
+#include "platform/posix/gdi_internal.h"
+
+#include <algorithm>
+
+namespace {
+
+struct Area {
+    int64_t x, y, width, height;
+};
+
+Area NormalArea(int x, int y, int width, int height) {
+    Area area{x, y, width, height};
+    if (area.width < 0) {
+        area.x += area.width;
+        area.width = -area.width;
+    }
+    if (area.height < 0) {
+        area.y += area.height;
+        area.height = -area.height;
+    }
+    return area;
+}
+
+// Narrows the copy so that both the source and the destination stay inside
+// their bitmaps: destination pixels whose source lies outside are left alone.
+void ClipCopy(const MonoBitmap &target, const MonoBitmap &source, Area *to, int64_t *sourceX, int64_t *sourceY) {
+    int64_t skipX = std::max<int64_t>({0, -to->x, -*sourceX});
+    int64_t skipY = std::max<int64_t>({0, -to->y, -*sourceY});
+    to->x += skipX;
+    *sourceX += skipX;
+    to->width -= skipX;
+    to->y += skipY;
+    *sourceY += skipY;
+    to->height -= skipY;
+    to->width = std::min<int64_t>({to->width, target.width - to->x, source.width - *sourceX});
+    to->height = std::min<int64_t>({to->height, target.height - to->y, source.height - *sourceY});
+}
+
+} // namespace
+
+BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+    DeviceContext *context = LiveContext(dc);
+    if (context == nullptr || rop != WHITENESS)
+        return FALSE;
+    MonoBitmap *bitmap = TargetBitmap(context);
+    if (bitmap == nullptr)
+        return TRUE;
+    Area area = NormalArea(x, y, width, height);
+    int64_t from = std::max<int64_t>(area.y, 0);
+    int64_t to = std::min<int64_t>(area.y + area.height, bitmap->height);
+    for (int64_t row = from; row < to; ++row)
+        FillSpan(bitmap, area.x, area.x + area.width, row, true);
+    return TRUE;
+}
+
+BOOL BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop) {
+    DeviceContext *context = LiveContext(dc);
+    DeviceContext *sourceContext = LiveContext(source);
+    if (context == nullptr || sourceContext == nullptr || rop != SRCCOPY)
+        return FALSE;
+    MonoBitmap *target = TargetBitmap(context);
+    MonoBitmap *from = TargetBitmap(sourceContext);
+    if (target == nullptr || from == nullptr)
+        return TRUE;
+    Area area = NormalArea(x, y, width, height);
+    Area sourceArea = NormalArea(sourceX, sourceY, width, height);
+    int64_t sx = sourceArea.x, sy = sourceArea.y;
+    ClipCopy(*target, *from, &area, &sx, &sy);
+    if (area.width <= 0 || area.height <= 0)
+        return TRUE;
+    // A copy within one bitmap reads everything before it writes.
+    MonoBitmap copy;
+    const MonoBitmap *read = from;
+    if (from == target) {
+        copy = *from;
+        read = &copy;
+    }
+    for (int64_t row = 0; row < area.height; ++row)
+        for (int64_t column = 0; column < area.width; ++column)
+            PutPixel(target, area.x + column, area.y + row,
+                     PixelIsWhite(*read, (int)(sx + column), (int)(sy + row)));
+    return TRUE;
+}

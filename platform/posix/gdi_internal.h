@@ -1,0 +1,127 @@
+// What the Linux GDI stand-in keeps behind its handles: drawing objects,
+// monochrome bitmaps, fonts and device contexts, and the raster routines the
+// drawing calls share. Only platform/posix/gdi_*.cpp include this.
+#pragma once
+
+#include "platform/win_gdi.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct GlyphCache;
+// Frees a font's glyphs (defined with them, in gdi_font.cpp).
+struct GlyphCacheDeleter {
+    void operator()(GlyphCache *cache) const;
+};
+
+enum GdiObjectKind { GDI_PEN, GDI_BRUSH, GDI_BITMAP, GDI_FONT };
+
+// A 1-bit picture as a device-dependent bitmap holds it: rows top first, each
+// padded to a multiple of 2 bytes, leftmost pixel in the most significant bit,
+// a set bit white.
+struct MonoBitmap {
+    int width = 0;
+    int height = 0;
+    int rowBytes = 0;
+    std::vector<uint8_t> bits;
+};
+
+struct GdiObject {
+    GdiObjectKind kind = GDI_PEN;
+    bool stock = false;
+    // Device contexts and saved states that hold the object; a deleted object
+    // goes when the last of them lets it go.
+    int holders = 0;
+    bool deleted = false;
+    HDC bitmapOwner = nullptr; // the one context a bitmap may be selected into
+    COLORREF colour = 0;       // pens and brushes
+    MonoBitmap bitmap;
+    LOGFONTA font{};
+    std::unique_ptr<GlyphCache, GlyphCacheDeleter> glyphs; // made when the font is first used
+};
+
+// The state that SaveDC keeps and RestoreDC brings back.
+struct DcState {
+    HGDIOBJ pen = nullptr;
+    HGDIOBJ brush = nullptr;
+    HGDIOBJ font = nullptr;
+    HGDIOBJ bitmap = nullptr;
+    COLORREF textColour = 0;
+    COLORREF backgroundColour = 0;
+    int backgroundMode = 0;
+    int mapMode = 0;
+    POINT position{};
+};
+
+struct DeviceContext {
+    bool memory = false; // a memory context draws into its bitmap; the screen stand-in draws nowhere
+    DcState state;
+    std::vector<DcState> saved;
+};
+
+// Handles are checked against the live objects and contexts, so a stale or
+// foreign handle is refused rather than followed.
+GdiObject *LiveObject(HGDIOBJ handle);
+GdiObject *LiveObjectOfKind(HGDIOBJ handle, GdiObjectKind kind);
+DeviceContext *LiveContext(HDC dc);
+std::unique_ptr<GdiObject> NewObject(GdiObjectKind kind);
+HGDIOBJ RegisterObject(std::unique_ptr<GdiObject> object);
+HDC RegisterContext(std::unique_ptr<DeviceContext> context);
+void UnregisterContext(HDC dc);
+// A context or saved state starts or stops holding an object.
+void HoldObject(HGDIOBJ handle);
+void ReleaseObject(HGDIOBJ handle);
+void HoldState(const DcState &state);
+void ReleaseState(const DcState &state);
+// The object behind a stock object number (the default bitmap and font too).
+HGDIOBJ StockObject(int number);
+HGDIOBJ DefaultBitmap(void);
+HGDIOBJ DefaultFont(void);
+
+// The bitmap the context draws into: its selected bitmap when it is a memory
+// context, otherwise null.
+MonoBitmap *TargetBitmap(DeviceContext *context);
+
+// Colours on a monochrome bitmap: the nearer of black and white.
+bool IsWhite(COLORREF colour);
+// The colour of the selected pen or brush.
+bool PenIsWhite(const DcState &state);
+bool BrushIsWhite(const DcState &state);
+
+// Every drawing call writes pixels through these two, which clip to the
+// bitmap: the pixels of row y from x0 up to x1 (not included), and one pixel.
+// Coordinates are 64-bit so that no arithmetic on far-away points overflows.
+void FillSpan(MonoBitmap *bitmap, int64_t x0, int64_t x1, int64_t y, bool white);
+void PutPixel(MonoBitmap *bitmap, int64_t x, int64_t y, bool white);
+bool PixelIsWhite(const MonoBitmap &bitmap, int x, int y);
+
+// A one-pixel line from (x0, y0) to (x1, y1), the end point not drawn.
+void DrawLinePixels(MonoBitmap *bitmap, int64_t x0, int64_t y0, int64_t x1, int64_t y1, bool white);
+
+// Makes an empty (black) bitmap; false when it is too large to hold.
+bool AllocateMonoBitmap(MonoBitmap *bitmap, int width, int height);
+
+// A font's glyphs as the text calls use them, made from the font's face the
+// first time the font is used and kept while it lives. Glyph images are 1 bit
+// per pixel, most significant bit leftmost, a set bit ink; left and top place
+// the image relative to the pen position on the baseline.
+struct GlyphImage {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int rows = 0;
+    int pitch = 0;
+    int advance = 0;
+    std::vector<uint8_t> bits;
+};
+// Null when no face could be found or loaded for the font.
+GlyphCache *FontGlyphs(GdiObject *font);
+int FontAscent(const GlyphCache *glyphs);
+int FontCellHeight(const GlyphCache *glyphs);
+// The advance of a character in the text's extent.
+int MeasuredAdvance(GlyphCache *glyphs, unsigned char character);
+const GlyphImage &RenderedGlyph(GlyphCache *glyphs, unsigned char character);
+
+// The calls that tests can make fail (see gdi_control.h).
+bool GdiCallFails(int call);

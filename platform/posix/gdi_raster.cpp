@@ -1,0 +1,69 @@
+// The raster under every drawing call of the GDI stand-in: monochrome bitmaps,
+// the mapping of colours to black and white, and the one clipped routine
+// that writes pixels.
+#include "platform/posix/gdi_internal.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// Bigger pictures are refused as the system refuses them when it runs out of
+// room; the conduit's pictures stay below 2860 x 2860 pixels.
+const int64_t MAX_BITMAP_BYTES = (int64_t)256 * 1024 * 1024;
+
+int ColourSum(COLORREF colour) { return (int)(colour & 0xFF) + (int)((colour >> 8) & 0xFF) + (int)((colour >> 16) & 0xFF); }
+
+} // namespace
+
+// White is the nearer colour exactly when the red, green and blue levels add
+// up to more than half of 3 x 255.
+bool IsWhite(COLORREF colour) { return ColourSum(colour) * 2 > 3 * 255; }
+
+bool PenIsWhite(const DcState &state) {
+    GdiObject *pen = LiveObjectOfKind(state.pen, GDI_PEN);
+    return pen != nullptr && IsWhite(pen->colour);
+}
+
+bool BrushIsWhite(const DcState &state) {
+    GdiObject *brush = LiveObjectOfKind(state.brush, GDI_BRUSH);
+    return brush != nullptr && IsWhite(brush->colour);
+}
+
+bool AllocateMonoBitmap(MonoBitmap *bitmap, int width, int height) {
+    if (width <= 0 || height <= 0)
+        return false;
+    int64_t rowBytes = ((int64_t)width + 15) / 16 * 2;
+    if (rowBytes * height > MAX_BITMAP_BYTES)
+        return false;
+    try {
+        bitmap->bits.assign((size_t)(rowBytes * height), 0);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    bitmap->width = width;
+    bitmap->height = height;
+    bitmap->rowBytes = (int)rowBytes;
+    return true;
+}
+
+void FillSpan(MonoBitmap *bitmap, int64_t x0, int64_t x1, int64_t y, bool white) {
+    if (bitmap == nullptr || y < 0 || y >= bitmap->height)
+        return;
+    int64_t from = std::max<int64_t>(x0, 0);
+    int64_t to = std::min<int64_t>(x1, bitmap->width);
+    uint8_t *row = bitmap->bits.data() + y * bitmap->rowBytes;
+    for (int64_t x = from; x < to; ++x) {
+        uint8_t mask = (uint8_t)(0x80 >> (x & 7));
+        if (white)
+            row[x >> 3] |= mask;
+        else
+            row[x >> 3] &= (uint8_t)~mask;
+    }
+}
+
+void PutPixel(MonoBitmap *bitmap, int64_t x, int64_t y, bool white) { FillSpan(bitmap, x, x + 1, y, white); }
+
+bool PixelIsWhite(const MonoBitmap &bitmap, int x, int y) {
+    return (bitmap.bits[(size_t)y * bitmap.rowBytes + (x >> 3)] & (0x80 >> (x & 7))) != 0;
+}

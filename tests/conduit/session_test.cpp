@@ -1,0 +1,176 @@
+// Whole HotSync sessions in one process, through OpenConduit, with the Sync
+// Manager stand-in made to fail at each step: the log entries, the result,
+// and which operations were still called.
+#include "conduit/conduit_exports.h"
+#include "conduit/module_instance.h"
+#include "platform/hotsync_log.h"
+#include "platform/posix/handheld_control.h"
+#include "platform/posix/settings_file.h"
+#include "support/test_support.h"
+#include "tools/handheld_folder_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+typedef std::vector<LoggedEntry> Log;
+
+const LoggedEntry START = {LOG_SYNC_START, ""};
+const LoggedEntry FAST = {LOG_TEXT, "Veltrin Win conduit 1.0.2 starting FAST Sync."};
+const LoggedEntry DONE = {LOG_SYNC_DONE, "Veltrin Win conduit 1.0.2"};
+const LoggedEntry FAILED = {LOG_SYNC_FAILED, "Veltrin Win conduit"};
+const LoggedEntry REPORT = {LOG_ERROR, "> Please report these errors to <support@veltrin.orvik.example> so we can "
+                                       "help you. Thanks!"};
+
+LoggedEntry Error(const std::string &message, int number) {
+    return {LOG_ERROR, "> " + message + " (Err #" + std::to_string(number) + ")"};
+}
+
+const char TWO_MAPS[] = "map \"Cats\"\nauthor \"Bob\"\nnode a 10 10 \"Cat\"\nnode b 80 10 \"Rat\"\nlink a b\n"
+                        "map \"Dogs\"\nauthor \"Al\"\nnode a 10 10 \"Dog\"\n";
+
+class SessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char here[4096];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        startFolder_ = here;
+        ResetHandheld();
+        ClearLog();
+        ClearSettingOverrides();
+        OverrideSetting("folder", app_.path() + "/Veltrin");
+        moduleInstance = GetRunningModule();
+        MakeHandheld(TWO_MAPS);
+    }
+    void TearDown() override {
+        ClearSettingOverrides();
+        ResetHandheld();
+        ASSERT_EQ(chdir(startFolder_.c_str()), 0);
+    }
+
+    void MakeHandheld(const std::string &description) {
+        HandheldDescription handheld;
+        std::string error;
+        ASSERT_TRUE(ParseHandheldDescription(description, &handheld, &error)) << error;
+        ASSERT_TRUE(WriteHandheldFolder(handheld, handheld_.path(), &error)) << error;
+        SetHandheldFolder(handheld_.path().c_str());
+    }
+
+    int32_t Sync(int32_t syncType = SYNC_FAST) {
+        SyncDescription sync = {syncType};
+        return OpenConduit(nullptr, &sync);
+    }
+
+    // The log without the one-time notice of the new application folder.
+    Log LogWithoutRepair() {
+        Log log;
+        for (const LoggedEntry &entry : LoggedEntries())
+            if (entry.text.rfind("The images folder is missing.", 0) != 0)
+                log.push_back(entry);
+        return log;
+    }
+
+    std::string DataFolder() const { return app_.path() + "/Veltrin/Data"; }
+
+    TempFolder app_;
+    TempFolder handheld_;
+    std::string startFolder_;
+};
+
+TEST_F(SessionTest, DoNothingCallsNoSyncManagerOperation) {
+    EXPECT_EQ(Sync(SYNC_DO_NOTHING), 0);
+    EXPECT_EQ(LoggedEntries(), (Log{START, {LOG_TEXT, "Veltrin Win conduit 1.0.2 configured to Do Nothing"}}));
+    EXPECT_EQ(SyncCallCountAll(), 0u);
+}
+
+TEST_F(SessionTest, ASessionStepThatFailsEndsTheSessionWithItsStatus) {
+    struct Case {
+        SyncOperation operation;
+        const char *message;
+        bool converted;     // the maps were written before the failure
+        bool unregistered;  // the session still unregistered
+    };
+    const Case cases[] = {
+        {SYNC_REGISTER_CONDUIT, "We can't start the HotSync process.", false, false},
+        {SYNC_OPEN_DATABASE, "We can't read data from the handheld.", false, false},
+        {SYNC_CLOSE_DATABASE, "We can't clean up after processing.", true, false},
+        {SYNC_UNREGISTER_CONDUIT, "We can't complete the HotSync process.", true, true},
+    };
+    const SyncStatus status = 0x1234;
+    for (const Case &c : cases) {
+        ResetHandheld();
+        SetHandheldFolder(handheld_.path().c_str());
+        ClearLog();
+        std::filesystem::remove_all(app_.path() + "/Veltrin");
+        FailSyncOperation(c.operation, status);
+        EXPECT_EQ(Sync(), status) << c.message;
+        EXPECT_EQ(LogWithoutRepair(), (Log{START, FAST, Error(c.message, status), REPORT, FAILED})) << c.message;
+        EXPECT_EQ(FileExists(DataFolder() + "/CatsBob.png"), c.converted) << c.message;
+        EXPECT_EQ(SyncCallCount(SYNC_UNREGISTER_CONDUIT), c.unregistered ? 1u : 0u) << c.message;
+    }
+}
+
+TEST_F(SessionTest, NoDatabaseOnTheHandheldIsASuccessWithoutConversion) {
+    FailSyncOperation(SYNC_OPEN_DATABASE, 16387);
+    EXPECT_EQ(Sync(), 0);
+    EXPECT_EQ(LoggedEntries(), (Log{START, FAST, DONE}));
+    EXPECT_EQ(SyncCallCount(SYNC_CLOSE_DATABASE), 0u);
+    EXPECT_EQ(SyncCallCount(SYNC_UNREGISTER_CONDUIT), 1u);
+    EXPECT_EQ(SyncCallCount(SYNC_GET_RECORD_COUNT), 0u);
+}
+
+TEST_F(SessionTest, AFailedRunEndsAsFailedWhileTheResultStaysZero) {
+    FailSyncOperation(SYNC_GET_RECORD_COUNT, 77);
+    EXPECT_EQ(Sync(), 0);
+    EXPECT_EQ(LoggedEntries(),
+              (Log{START, FAST, Error("We can't count the Veltrins on the handheld.", 77), REPORT, FAILED}));
+    EXPECT_EQ(SyncCallCount(SYNC_CLOSE_DATABASE), 1u);
+    EXPECT_EQ(SyncCallCount(SYNC_UNREGISTER_CONDUIT), 1u);
+}
+
+TEST_F(SessionTest, AnUnreadableRecordIsSkippedAndTheRunGoesOn) {
+    FailSyncOperation(SYNC_READ_RECORD, 9, 1);
+    EXPECT_EQ(Sync(), 0);
+    EXPECT_EQ(LogWithoutRepair(), (Log{START, FAST, Error("We couldn't read the data for a Veltrin.", 9), DONE}));
+    EXPECT_FALSE(FileExists(DataFolder() + "/CatsBob.png"));
+    EXPECT_TRUE(FileExists(DataFolder() + "/DogsAl.png"));
+}
+
+TEST_F(SessionTest, ARecordLongerThanTheBufferIsUnreadable) {
+    MakeHandheld("map \"Long\"\nauthor \"Bob\"\nlength 18179\n");
+    EXPECT_EQ(Sync(), 0);
+    EXPECT_EQ(LogWithoutRepair(),
+              (Log{START, FAST, Error("We couldn't read the data for a Veltrin.", 0), REPORT, FAILED}));
+}
+
+TEST_F(SessionTest, EveryConvertedMapYieldsFiveTimesAndTheEndFourTimes) {
+    EXPECT_EQ(Sync(), 0);
+    EXPECT_EQ(SyncCallCount(SYNC_YIELD_CYCLES), 2u * 5u + 4u);
+}
+
+TEST_F(SessionTest, ARecordCutShortReadsAsZerosNotAsTheRecordBefore) {
+    // The second record ends inside its second node block: the missing
+    // bytes are zeros, so that node has no text and no links.
+    MakeHandheld("map \"Full\"\nauthor \"Bob\"\nnode a 10 10 \"First\"\nnode b 90 10 \"Second\"\nlink b a \"x\"\n"
+                 "map \"Short\"\nauthor \"Bob\"\nnode a 10 10 \"One\"\nnode b 90 10 \"Two\"\nlength 640\n");
+    EXPECT_EQ(Sync(), 0);
+    std::string xml = ReadWholeFile(DataFolder() + "/ShortBob.xml");
+    EXPECT_EQ(xml.find("Second"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("<Relation"), std::string::npos) << xml;
+}
+
+TEST_F(SessionTest, TwoRunsOfOneLoadedLibraryStartTheirModelsAfresh) {
+    EXPECT_EQ(Sync(), 0);
+    std::string first = ReadWholeFile(DataFolder() + "/CatsBob.xml");
+    EXPECT_EQ(Sync(), 0);
+    std::string second = ReadWholeFile(DataFolder() + "/CatsBo1.xml");
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, second) << "the relation numbers start from 1 again";
+}
+
+} // namespace

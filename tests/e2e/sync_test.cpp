@@ -1,0 +1,267 @@
+// HotSyncs through the real veltrin-sync on handheld folders made by
+// veltrin-handheld: the session's log, the exit status and the files of the
+// library, for the cases a user meets.
+#include "platform/hotsync_log.h"
+#include "support/sync_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef std::vector<LoggedEntry> Log;
+typedef std::vector<std::string> Names;
+
+const LoggedEntry START = {LOG_SYNC_START, ""};
+const LoggedEntry FAST = {LOG_TEXT, "Veltrin Win conduit 1.0.2 starting FAST Sync."};
+const LoggedEntry SLOW = {LOG_TEXT, "Veltrin Win conduit 1.0.2 starting s...l...o...w Sync."};
+const LoggedEntry DO_NOTHING = {LOG_TEXT, "Veltrin Win conduit 1.0.2 configured to Do Nothing"};
+const LoggedEntry DONE = {LOG_SYNC_DONE, "Veltrin Win conduit 1.0.2"};
+const LoggedEntry FAILED = {LOG_SYNC_FAILED, "Veltrin Win conduit"};
+const LoggedEntry REPORT = {LOG_ERROR, "> Please report these errors to <support@veltrin.orvik.example> so we can "
+                                       "help you. Thanks!"};
+// The first sync into a new application folder re-creates all of it.
+const LoggedEntry NEW_FOLDER = {
+    LOG_ERROR, "The images folder is missing. We will now attempt to repair it.Some images were missing. They have "
+               "been recreated.The Orvik folder and its contents (including your desktop Veltrins) are necessary for "
+               "the Veltrin Win conduit to function correctly. Some of these files were missing; they have been "
+               "recreated. Please do not move, rename, or delete those files in the future."};
+
+LoggedEntry Invalid(int number) {
+    return {LOG_ERROR, "> One of your Veltrins is invalid. Please check to make sure all Veltrins have a valid name "
+                       "and author (Err #" +
+                           std::to_string(number) + ")"};
+}
+
+LoggedEntry TooOld(int number) {
+    return {LOG_ERROR, "> Your version of Veltrin is too old. Please go to <https://veltrin.orvik.example/download> "
+                       "and download and install a new version of Veltrin. (Err #" +
+                           std::to_string(number) + ")"};
+}
+
+LoggedEntry Skipped(const std::string &name, const std::string &author) {
+    return {LOG_ERROR, "> This error occurred while converting \"" + name + "\" by " + author +
+                           ". We cannot convert this Veltrin. We will continue with the next Veltrin (if any)."};
+}
+
+const char CATS[] = "map \"Cats\"\n"
+                    "author \"Bob\"\n"
+                    "created 2001-12-11 15:07\n"
+                    "node cat 20 20 \"Cat\"\n"
+                    "node mouse 90 60 \"Mouse\"\n"
+                    "link cat mouse \"chases\"\n";
+
+const Names CATS_FILES = {"CatsBob.html", "CatsBob.png", "CatsBob.xml"};
+const Names LIBRARY = {"Data", "Images", "View your Veltrins.html"};
+
+class SyncTest : public ::testing::Test {
+  protected:
+    SyncSandbox sandbox;
+};
+
+TEST_F(SyncTest, SyncTypesChooseTheStartLine) {
+    struct Case {
+        std::vector<std::string> options;
+        Log log;
+    };
+    const Case cases[] = {
+        {{}, {START, FAST, NEW_FOLDER, DONE}},
+        {{"--fast"}, {START, FAST, NEW_FOLDER, DONE}},
+        {{"--slow"}, {START, SLOW, NEW_FOLDER, DONE}},
+        {{"--sync-type", "1"}, {START, SLOW, NEW_FOLDER, DONE}},
+        {{"--sync-type", "3"}, {START, NEW_FOLDER, DONE}},
+    };
+    for (const Case &c : cases) {
+        SyncSandbox fresh;
+        fresh.MakeHandheld(CATS);
+        SyncResult result = fresh.Sync(c.options);
+        EXPECT_EQ(result.exitStatus, 0) << result.output;
+        EXPECT_EQ(result.log, c.log);
+        EXPECT_EQ(SyncSandbox::FilesIn(fresh.data()), CATS_FILES);
+    }
+}
+
+TEST_F(SyncTest, DoNothingTouchesNothing) {
+    sandbox.MakeHandheld(CATS);
+    SyncResult result = sandbox.Sync({"--do-nothing"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.log, (Log{START, DO_NOTHING}));
+    EXPECT_FALSE(FileExists(sandbox.app()));
+
+    // The stored choice counts when no option gives one.
+    std::filesystem::create_directories(sandbox.config() + "/Orvik");
+    WriteWholeFile(sandbox.config() + "/Orvik/Veltrin.conf", "synctype=6\n");
+    EXPECT_EQ(sandbox.Sync().log, (Log{START, DO_NOTHING}));
+    EXPECT_EQ(sandbox.Sync({"--fast"}).log, (Log{START, FAST, NEW_FOLDER, DONE}));
+}
+
+TEST_F(SyncTest, AHandheldWithoutMapsLeavesTheDesktopAlone) {
+    const char *cases[] = {"database missing\n", "# no map at all\n"};
+    for (const char *description : cases) {
+        SyncSandbox fresh;
+        fresh.MakeHandheld(description);
+        SyncResult result = fresh.Sync();
+        EXPECT_EQ(result.exitStatus, 0) << description;
+        EXPECT_EQ(result.log, (Log{START, FAST, DONE})) << description;
+        EXPECT_FALSE(FileExists(fresh.app())) << description;
+    }
+}
+
+TEST_F(SyncTest, UnconvertibleRecordsAreLoggedAndTheRestConverted) {
+    struct Case {
+        const char *what;
+        std::string record;
+        Log log;
+    };
+    const Case cases[] = {
+        {"empty record", "map \"Gone\"\nauthor \"Bob\"\nlength 0\n", {START, FAST, NEW_FOLDER, DONE}},
+        {"name without NUL", "map \"Bad\"\nauthor \"Bob\"\npatch 24 41\n",
+         {START, FAST, NEW_FOLDER, Invalid(-65535), DONE}},
+        {"empty author", "map \"Bad\"\nauthor \"\"\n", {START, FAST, NEW_FOLDER, Invalid(-65536), DONE}},
+        {"33 nodes", "map \"Bad\"\nauthor \"Bob\"\nnodecount 33\n", {START, FAST, NEW_FOLDER, Invalid(-65537), DONE}},
+    };
+    for (const Case &c : cases) {
+        SyncSandbox fresh;
+        fresh.MakeHandheld(c.record + CATS);
+        SyncResult result = fresh.Sync();
+        EXPECT_EQ(result.exitStatus, 0) << c.what;
+        EXPECT_EQ(result.log, c.log) << c.what;
+        EXPECT_EQ(SyncSandbox::FilesIn(fresh.data()), CATS_FILES) << c.what;
+    }
+}
+
+TEST_F(SyncTest, AHandheldOfOnlyInvalidMapsEndsAsAFailure) {
+    sandbox.MakeHandheld("map \"Bad\"\nauthor \"\"\n");
+    SyncResult result = sandbox.Sync();
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.log, (Log{START, FAST, NEW_FOLDER, Invalid(-65536), REPORT, FAILED}));
+    EXPECT_EQ(SyncSandbox::FilesIn(sandbox.data()), Names{});
+}
+
+TEST_F(SyncTest, TheLargestMapIsConvertedAndALargerOneRefused) {
+    // Nodes without text are 14 pixels wide: the extent is the distance of the
+    // two centres plus 7 + 7 and the margin of 10 on each side. Handheld x 1
+    // and 2174 are desktop x 1 and 2826.
+    sandbox.MakeHandheld("map \"Wide\"\nauthor \"Bob\"\nnode a 1 10\nnode b 2174 10\n"
+                         "map \"Far\"\nauthor \"Bob\"\nnode a 0 10\nnode b 2174 10\n");
+    SyncResult result = sandbox.Sync();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.log,
+              (Log{START, FAST, NEW_FOLDER,
+                   {LOG_ERROR, "> This Veltrin is too large for the desktop. Please make it smaller by moving nodes "
+                               "closer together. (Err #0)"},
+                   Skipped("Far", "Bob"), REPORT, DONE}));
+    EXPECT_EQ(SyncSandbox::FilesIn(sandbox.data()), (Names{"WideBob.html", "WideBob.png", "WideBob.xml"}));
+}
+
+TEST_F(SyncTest, TheHandheldApplicationMustBeOfVersionThree) {
+    struct Case {
+        const char *preference;
+        int number;
+    };
+    const Case cases[] = {{"preference 4\n", 4}, {"preference 2\n", 2}, {"preference missing\n", 0},
+                          {"preference byte 3\n", 0}};
+    for (const Case &c : cases) {
+        SyncSandbox fresh;
+        fresh.MakeHandheld(std::string(c.preference) + CATS);
+        SyncResult result = fresh.Sync();
+        EXPECT_EQ(result.exitStatus, 1) << c.preference;
+        EXPECT_EQ(result.log, (Log{START, FAST, TooOld(c.number), FAILED})) << c.preference;
+        EXPECT_FALSE(FileExists(fresh.app())) << c.preference;
+    }
+}
+
+TEST_F(SyncTest, AMapSyncedAgainMovesToTheOtherNameAndNothingIsLost) {
+    sandbox.MakeHandheld(CATS);
+    ASSERT_EQ(sandbox.Sync().exitStatus, 0);
+    EXPECT_EQ(SyncSandbox::FilesIn(sandbox.data()), CATS_FILES);
+    EXPECT_EQ(SyncSandbox::FilesIn(sandbox.app()), LIBRARY);
+
+    SyncResult second = sandbox.Sync();
+    EXPECT_EQ(second.exitStatus, 0);
+    EXPECT_EQ(second.log, (Log{START, FAST, DONE}));
+    EXPECT_EQ(SyncSandbox::FilesIn(sandbox.data()), (Names{"CatsBo1.html", "CatsBo1.png", "CatsBo1.xml"}));
+
+    EXPECT_EQ(sandbox.Sync().exitStatus, 0);
+    EXPECT_EQ(SyncSandbox::FilesIn(sandbox.data()), CATS_FILES);
+}
+
+TEST_F(SyncTest, MapsDeletedOnTheHandheldStayOnTheDesktop) {
+    sandbox.MakeHandheld(CATS);
+    ASSERT_EQ(sandbox.Sync().exitStatus, 0);
+    sandbox.MakeHandheld("map \"Dogs\"\nauthor \"Al\"\nnode d 10 10 \"Dog\"\n");
+    SyncResult result = sandbox.Sync();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(SyncSandbox::FilesIn(sandbox.data()), (Names{"CatsBob.html", "CatsBob.png", "CatsBob.xml",
+                                                           "DogsAl.html", "DogsAl.png", "DogsAl.xml"}));
+    std::string index = ReadWholeFile(sandbox.app() + "/View your Veltrins.html");
+    EXPECT_LT(index.find("Data/CatsBob.html"), index.find("Data/DogsAl.html"));
+}
+
+TEST_F(SyncTest, TheInstalledFolderIsUsedAndFolderOverridesIt) {
+    sandbox.MakeHandheld(CATS);
+    SyncResult installed = sandbox.Run({"--install", sandbox.app()});
+    EXPECT_EQ(installed.exitStatus, 0) << installed.output;
+    EXPECT_EQ(ReadWholeFile(sandbox.config() + "/Orvik/Veltrin.conf"), "folder=" + sandbox.app() + "\n");
+    SyncResult result = sandbox.Run({sandbox.handheld()}, true);
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(SyncSandbox::FilesIn(sandbox.data()), CATS_FILES);
+
+    TempFolder other;
+    result = sandbox.Run({"--folder", other.path(), sandbox.handheld()}, true);
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(SyncSandbox::FilesIn(other.file("Data")), CATS_FILES);
+    EXPECT_EQ(SyncSandbox::FilesIn(sandbox.data()), CATS_FILES) << "the installed library is left alone";
+}
+
+TEST_F(SyncTest, WithoutAnApplicationFolderTheSyncFails) {
+    sandbox.MakeHandheld(CATS);
+    SyncResult result = sandbox.Run({sandbox.handheld()}, true);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.log,
+              (Log{START, FAST,
+                   {LOG_ERROR, "> The path to your Veltrin Folder could not be located\nPlease download and install a "
+                               "fresh conduit from <https://veltrin.orvik.example/download>. (Err #2)"},
+                   REPORT, FAILED}));
+    EXPECT_NE(result.output.find("Please download and install a fresh conduit from"), std::string::npos);
+}
+
+TEST_F(SyncTest, UsageErrorsExitWithTwoAndOneLine) {
+    const std::vector<std::string> cases[] = {
+        {},
+        {"--fast", "--slow", "x"},
+        {"--sync-type", "fast", "x"},
+        {"--folder"},
+        {"--bogus", "x"},
+        {"a", "b"},
+        {"--install", "/tmp", "x"},
+        {"/no/such/handheld/folder"},
+    };
+    for (const std::vector<std::string> &arguments : cases) {
+        SyncResult result = sandbox.Run(arguments);
+        EXPECT_EQ(result.exitStatus, 2) << result.output;
+        EXPECT_EQ(result.output.rfind("veltrin-sync: ", 0), 0u) << result.output;
+        EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+    }
+    SyncResult help = sandbox.Run({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_NE(help.output.find("--install DIR"), std::string::npos);
+}
+
+TEST_F(SyncTest, TheLogIsPrintedForAPerson) {
+    sandbox.MakeHandheld("map \"Far\"\nauthor \"Bob\"\nnode a 0 10\nnode b 2174 10\n" + std::string(CATS));
+    SyncResult result = sandbox.Sync();
+    EXPECT_EQ(result.output, "-- HotSync started\n"
+                             "Veltrin Win conduit 1.0.2 starting FAST Sync.\n" +
+                                 NEW_FOLDER.text + "\n" +
+                                 "> This Veltrin is too large for the desktop. Please make it smaller by moving nodes "
+                                 "closer together. (Err #0)\n" +
+                                 Skipped("Far", "Bob").text + "\n" + REPORT.text + "\n" +
+                                 "-- HotSync finished: OK Veltrin Win conduit 1.0.2\n");
+}
+
+} // namespace

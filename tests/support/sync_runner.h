@@ -1,0 +1,46 @@
+// Running the real programs for end-to-end tests: veltrin-handheld makes a
+// handheld folder from a description, veltrin-sync syncs it into an
+// application folder, with a settings folder of the test's own.
+#pragma once
+
+#include "test_support.h"
+
+#include <string>
+#include <vector>
+
+struct SyncResult {
+    int exitStatus;
+    std::string output; // standard output and standard error together
+    std::vector<LoggedEntry> log;
+};
+
+class SyncSandbox {
+  public:
+    SyncSandbox();
+    // Writes the description and makes the handheld folder from it.
+    void MakeHandheld(const std::string &description);
+    // Syncs the handheld folder into the sandbox's application folder
+    // (--folder), with the options, keeping the log as JSON Lines.
+    SyncResult Sync(const std::vector<std::string> &options = {});
+    // Runs veltrin-sync with the sandbox's settings folder, exactly these
+    // arguments and, when logged, a JSON Lines log read into the result.
+    SyncResult Run(const std::vector<std::string> &arguments, bool logged = false);
+
+    std::string app() const { return appFolder_.file("Veltrin"); }
+    std::string data() const { return app() + "/Data"; }
+    std::string handheld() const { return handheldFolder_.path(); }
+    std::string config() const { return configFolder_.path(); }
+    // The names of the files in a folder, sorted; empty when it is absent.
+    static std::vector<std::string> FilesIn(const std::string &folder);
+
+  private:
+    TempFolder configFolder_;
+    TempFolder appFolder_;
+    TempFolder handheldFolder_;
+    TempFolder workFolder_;
+};
+
+// Runs a command line through the shell; answers its exit status and output.
+int RunCommand(const std::string &command, std::string *output);
+// Quotes a word for the shell.
+std::string ShellQuote(const std::string &word);
