@@ -14,6 +14,7 @@
 #include "host/win32/rig_checks.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <windows.h>
 
@@ -59,9 +60,19 @@ int Sync(const ConduitLibrary &library, const std::string &handheld, const std::
     return result == 0 ? 0 : 1;
 }
 
+// A Windows process has no TZ variable, and the runtime then takes the time
+// zone from Windows, which Wine derives from the Unix zone. The TZ that Wine
+// passes on from the Unix environment would instead be read in the runtime's
+// own format ("CET-1"), and a Unix zone name would come out as UTC.
+void ForgetUnixTimeZone(void) {
+    _putenv("TZ=");
+    SetEnvironmentVariableA("TZ", nullptr);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    ForgetUnixTimeZone();
     std::string command = argc > 1 ? argv[1] : "";
     const struct {
         const char *name;

@@ -169,9 +169,27 @@ compare_folders() {
     done <<<"$linux_files"
 }
 
+# sync_both HANDHELD NAME: the same HotSync by both builds into their
+# application folders, then their logs and folders compared.
+sync_both() {
+    local handheld=$1 name=$2 linux_sync=$root/build/host/veltrin-sync
+    XDG_CONFIG_HOME=$work/config timeout "$wine_limit" "$linux_sync" --folder "$work/app-linux" \
+        --log "$work/log-linux-$name.jsonl" "$handheld" >"$work/sync-linux-$name.txt" \
+        || fail "the $name Linux HotSync failed (see $work/sync-linux-$name.txt)"
+    host sync "$(windows_path "$handheld")" "$(windows_path "$work/app-windows")" \
+        "$(windows_path "$work/log-windows-$name.jsonl")" || fail "the $name HotSync under Wine failed"
+    cmp -s "$work/log-linux-$name.jsonl" "$work/log-windows-$name.jsonl" || {
+        fail "the logs of the $name HotSync differ"
+        diff "$work/log-linux-$name.jsonl" "$work/log-windows-$name.jsonl" || true
+    }
+    compare_folders "$work/app-linux" "$work/app-windows"
+}
+
+# The first HotSync makes the library; the second reads the maps of the first
+# back from their PNG files and replaces them.
 compare_with_linux() {
-    local handheld=$1 linux_sync=$root/build/host/veltrin-sync
-    if [ ! -x "$linux_sync" ]; then
+    local handheld=$1
+    if [ ! -x "$root/build/host/veltrin-sync" ]; then
         if [ -f "$root/host/CMakeLists.txt" ]; then
             fail "build/host/veltrin-sync was not built"
         else
@@ -179,18 +197,11 @@ compare_with_linux() {
         fi
         return
     fi
-    local linux_app=$work/app-linux windows_app=$work/app-windows
-    rm -rf "$linux_app" "$windows_app"
-    XDG_CONFIG_HOME=$work/config timeout "$wine_limit" "$linux_sync" --folder "$linux_app" \
-        --log "$work/log-linux.jsonl" "$handheld" >"$work/sync-linux.txt" \
-        || fail "the Linux HotSync failed (see $work/sync-linux.txt)"
-    host sync "$(windows_path "$handheld")" "$(windows_path "$windows_app")" \
-        "$(windows_path "$work/log-windows.jsonl")" || fail "the HotSync under Wine failed"
-    cmp -s "$work/log-linux.jsonl" "$work/log-windows.jsonl" || {
-        fail "the HotSync logs differ"
-        diff "$work/log-linux.jsonl" "$work/log-windows.jsonl" || true
-    }
-    compare_folders "$linux_app" "$windows_app"
+    rm -rf "$work/app-linux" "$work/app-windows"
+    echo "  first HotSync"
+    sync_both "$handheld" first
+    echo "  second HotSync"
+    sync_both "$handheld" second
 }
 
 # --- The tier ---------------------------------------------------------------
