@@ -9,7 +9,8 @@ bool StoreAppFolder(const std::string &folder) {
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Orvik\\Veltrin", 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
-    LONG stored = RegSetValueExA(key, nullptr, 0, REG_SZ, (const BYTE *)folder.c_str(), (DWORD)folder.size() + 1);
+    LONG stored =
+        RegSetValueExA(key, nullptr, 0, REG_SZ, (const BYTE *)folder.c_str(), (DWORD)folder.size() + 1);
     RegCloseKey(key);
     return stored == ERROR_SUCCESS;
 }

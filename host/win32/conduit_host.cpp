@@ -20,8 +20,9 @@
 
 namespace {
 
-const char USAGE[] = "usage: conduit-host queries | resources RC-FILE | sessions HANDHELD EMPTY-HANDHELD APP-FOLDER"
-                     " | dialog | sync HANDHELD APP-FOLDER LOG-FILE\n";
+const char USAGE[] =
+    "usage: conduit-host queries | resources RC-FILE | sessions HANDHELD EMPTY-HANDHELD APP-FOLDER"
+    " | dialog | sync HANDHELD APP-FOLDER LOG-FILE\n";
 
 // The BITMAP and BINDATA lines of the .rc script: "<id> <type> "<file>"",
 // the file relative to the script's folder.

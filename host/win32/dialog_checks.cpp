@@ -104,7 +104,8 @@ void CheckShownControls(HWND dialog, const DialogCase &c) {
     std::string what = std::string("dialog, ") + c.what;
     CheckEqual(WindowText(dialog), "Veltrin Conduit Settings", what + ": title");
     size_t index = 0;
-    for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr; control = GetWindow(control, GW_HWNDNEXT)) {
+    for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
+         control = GetWindow(control, GW_HWNDNEXT)) {
         if (index >= SHOWN_CONTROL_COUNT) {
             ++index;
             continue;

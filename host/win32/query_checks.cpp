@@ -18,7 +18,7 @@ struct InfoCase {
     const char *what;
     uint32_t query;
     InputKind input;
-    bool output;   // an output buffer is passed
+    bool output;    // an output buffer is passed
     bool sizeGiven; // a size address is passed
     uint32_t size;
     int32_t result;
@@ -76,7 +76,8 @@ void RunQueryChecks(const ConduitLibrary &library) {
     char name[32];
     std::memset(name, UNTOUCHED, sizeof name);
     CheckEqual(library.getConduitName(name), 0, "GetConduitName: result");
-    CheckEqual(std::string(name, sizeof NAME), std::string(NAME, sizeof NAME), "GetConduitName: the name and its NUL");
+    CheckEqual(std::string(name, sizeof NAME), std::string(NAME, sizeof NAME),
+               "GetConduitName: the name and its NUL");
     Check(name[sizeof NAME] == (char)UNTOUCHED, "GetConduitName writes 20 bytes");
 
     CheckEqual(library.getConduitVersion(), 257, "GetConduitVersion");

@@ -107,7 +107,8 @@ void CheckControl(TemplateReader *reader, const ControlTemplate &expected, size_
     CheckEqual(reader->Dword(), expected.exStyle, what + ": extended style");
     CheckEqual(reader->Dword(), expected.style, what + ": style");
     short x = reader->Short(), y = reader->Short(), cx = reader->Short(), cy = reader->Short();
-    CheckEqual(std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(cx) + "," + std::to_string(cy),
+    CheckEqual(std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(cx) + "," +
+                   std::to_string(cy),
                std::to_string(expected.x) + "," + std::to_string(expected.y) + "," +
                    std::to_string(expected.cx) + "," + std::to_string(expected.cy),
                what + ": x, y, width, height");

@@ -53,7 +53,8 @@ const SessionCase SESSION_CASES[] = {
     {"close fails", true, 0, SYNC_CLOSE_DATABASE, 9, 9, false, {START, FAST_LINE},
      {ErrorLine("We can't clean up after processing. (Err #9)"), REPORT_REQUEST, FAILED}, {1, 1, 1, 0}},
     {"unregister fails", false, 0, SYNC_UNREGISTER_CONDUIT, 11, 11, true,
-     {START, FAST_LINE, ErrorLine("We can't complete the HotSync process. (Err #11)"), REPORT_REQUEST, FAILED},
+     {START, FAST_LINE, ErrorLine("We can't complete the HotSync process. (Err #11)"), REPORT_REQUEST,
+      FAILED},
      {}, {1, 1, 0, 1}},
     {"conversion fails", true, 0, SYNC_READ_PREFERENCE, 0x4105, 0, false, {START, FAST_LINE}, {FAILED},
      {1, 1, 1, 1}},
@@ -89,7 +90,8 @@ void CheckSession(const ConduitLibrary &library, const SessionCase &c, const std
     bool asExpected = c.wholeLog ? log.size() == c.leading.size() && SameEntries(log, 0, c.leading)
                                  : SameEntries(log, 0, c.leading) && log.size() >= c.trailing.size() &&
                                        SameEntries(log, log.size() - c.trailing.size(), c.trailing);
-    Check(asExpected, what + ": log expected " + (c.wholeLog ? "" : "to begin with") + ShownEntries(c.leading) +
+    Check(asExpected, what + ": log expected " + (c.wholeLog ? "" : "to begin with") +
+                          ShownEntries(c.leading) +
                           (c.wholeLog ? "" : "\n  and to end with" + ShownEntries(c.trailing)) +
                           "\n  but it holds" + ShownEntries(log));
     for (int i = 0; i < 4; ++i)
@@ -112,7 +114,8 @@ void CheckOrdinals(const ConduitLibrary &library, const std::string &handheld) {
     library.setHandheldFolder(handheld.c_str());
     auto reg = ByOrdinal<SyncStatus (*)(SyncConduitHandle *)>(library.syncModule, 22);
     auto unregister = ByOrdinal<SyncStatus (*)(SyncConduitHandle)>(library.syncModule, 23);
-    auto open = ByOrdinal<SyncStatus (*)(const char *, int32_t, SyncDatabaseHandle *, uint8_t)>(library.syncModule, 26);
+    typedef SyncStatus (*OpenFunction)(const char *, int32_t, SyncDatabaseHandle *, uint8_t);
+    auto open = ByOrdinal<OpenFunction>(library.syncModule, 26);
     auto close = ByOrdinal<SyncStatus (*)(SyncDatabaseHandle)>(library.syncModule, 28);
     auto read = ByOrdinal<SyncStatus (*)(RecordReadRequest *)>(library.syncModule, 36);
     auto log = ByOrdinal<int32_t (*)(const char *, int32_t, uint8_t)>(library.logModule, 52);
@@ -159,6 +162,7 @@ void RunSessionChecks(const ConduitLibrary &library, const std::string &handheld
                                   SYNC_YIELD_CYCLES};
     const char *const usedNames[] = {"record count", "record read", "preference read", "yield"};
     for (int i = 0; i < 4; ++i)
-        Check(library.callCount(used[i]) > 0, std::string("whole HotSync: the ") + usedNames[i] + " was called");
+        Check(library.callCount(used[i]) > 0,
+              std::string("whole HotSync: the ") + usedNames[i] + " was called");
     library.resetHandheld();
 }

@@ -56,12 +56,14 @@ check_tables() {
     expected=$(printf '%s\n' 'HSLOG20.dll #52' 'SYNC20.dll #22' 'SYNC20.dll #23' 'SYNC20.dll #26' \
         'SYNC20.dll #28' 'SYNC20.dll #36' 'SYNC20.dll SyncGetDBRecordCount' 'SYNC20.dll SyncHHToHostDWord' \
         'SYNC20.dll SyncHHToHostWord' 'SYNC20.dll SyncReadAppPreference' 'SYNC20.dll SyncYieldCycles' | sort)
-    [ "$(grep -E '^(SYNC20|HSLOG20)\.dll ' <<<"$imports")" = "$expected" ] \
-        || fail "the Sync Manager and log imports are $(grep -E '^(SYNC20|HSLOG20)\.dll ' <<<"$imports" | tr '\n' ',')"
+    local hotsync
+    hotsync=$(grep -E '^(SYNC20|HSLOG20)\.dll ' <<<"$imports" || true)
+    [ "$hotsync" = "$expected" ] || fail "the Sync Manager and log imports are $(tr '\n' ',' <<<"$hotsync")"
     # Nothing but Windows' own libraries besides the two of the HotSync Manager:
     # the compiler's runtime, zlib and libpng are linked in.
     local others
-    others=$(cut -d' ' -f1 <<<"$imports" | sort -u | grep -viE '^(KERNEL32|USER32|GDI32|ADVAPI32|msvcrt|SYNC20|HSLOG20)\.dll$' || true)
+    others=$(cut -d' ' -f1 <<<"$imports" | sort -u \
+        | grep -viE '^(KERNEL32|USER32|GDI32|ADVAPI32|msvcrt|SYNC20|HSLOG20)\.dll$' || true)
     [ -z "$others" ] || fail "Veltrin.dll needs libraries a Windows machine lacks: $others"
 }
 
@@ -138,7 +140,8 @@ compare_pixels() {
         return
     }
     local total=$(( ${size% *} * ${size#* } )) differing
-    differing=$(cmp -l <(convert "$linux" -depth 8 gray:-) <(convert "$windows" -depth 8 gray:-) | wc -l || true)
+    differing=$(cmp -l <(convert "$linux" -depth 8 gray:-) <(convert "$windows" -depth 8 gray:-) \
+        | wc -l || true)
     [ $((differing * 1000)) -le $((total * 5)) ] \
         || fail "$(basename "$linux"): $differing of $total pixels differ"
     echo "  $(basename "$linux"): $differing of $total pixels differ"

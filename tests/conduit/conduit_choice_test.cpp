@@ -99,7 +99,7 @@ TEST(ConduitChoiceTest, TerminalAnswersWriteTheRecordAsOkDoes) {
         int32_t scope;
         int32_t syncType;
     } cases[] = {
-        {"\n\n", SYNC_SLOW, SCOPE_NOT_DEFAULT, SYNC_FAST},       // Enter keeps the copy choice
+        {"\n\n", SYNC_SLOW, SCOPE_NOT_DEFAULT, SYNC_FAST}, // Enter keeps the copy choice
         {"\n\n", SYNC_DO_NOTHING, SCOPE_NOT_DEFAULT, SYNC_DO_NOTHING},
         {"2\ny\n", SYNC_FAST, SCOPE_DEFAULT, SYNC_DO_NOTHING},
         {" 1 \r\nY\n", SYNC_DO_NOTHING, SCOPE_DEFAULT, SYNC_FAST},
