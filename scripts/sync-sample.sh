@@ -7,11 +7,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/setup.sh"
 build_folder build
 
-app_folder=${1:-$HOME/Veltrin}
-if [ ! -x "$root/build/host/veltrin-sync" ]; then
-    echo "Built. The sync of the sample handheld into $app_folder needs veltrin-sync, which is not built yet."
-    exit 0
-fi
+app_folder=$(realpath -m "${1:-$HOME/Veltrin}")
 handheld="$root/build/sample-handheld"
 "$root/build/tools/veltrin-handheld" "$root/examples/sample-maps.txt" "$handheld"
 "$root/build/host/veltrin-sync" --folder "$app_folder" "$handheld"

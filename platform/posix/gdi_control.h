@@ -16,6 +16,8 @@ enum GdiCall {
 // While set, the call fails as if the system had no room for the object (or,
 // for GetDIBits, could not read the bitmap).
 void SetGdiCallFails(GdiCall call, bool fails);
+// The call fails only on its onCall-th call from now on (1 is the next one).
+void SetGdiCallFailsOn(GdiCall call, unsigned onCall);
 void ClearGdiCallFailures(void);
 
 // Objects made by CreateBitmap, LoadBitmapA and CreateFontIndirectA that still

@@ -22,7 +22,13 @@ std::map<DeviceContext *, std::unique_ptr<DeviceContext>> &Contexts() {
     return contexts;
 }
 
-bool failingCalls[GDI_CALL_COUNT] = {};
+// Which calls fail: on every call, or only on the n-th since the last reset.
+struct CallFailure {
+    bool always;
+    unsigned onCall;
+    unsigned calls;
+};
+CallFailure failingCalls[GDI_CALL_COUNT] = {};
 int fontsMade = 0;
 
 HGDIOBJ MakeStock(GdiObjectKind kind, COLORREF colour) {
@@ -193,16 +199,29 @@ int GetObjectA(HGDIOBJ handle, int size, LPVOID buffer) {
     return (int)sizeof(BITMAP);
 }
 
-bool GdiCallFails(int call) { return call >= 0 && call < GDI_CALL_COUNT && failingCalls[call]; }
+bool GdiCallFails(int call) {
+    if (call < 0 || call >= GDI_CALL_COUNT)
+        return false;
+    CallFailure &failure = failingCalls[call];
+    ++failure.calls;
+    return failure.always || (failure.onCall != 0 && failure.calls == failure.onCall);
+}
 
 void SetGdiCallFails(GdiCall call, bool fails) {
     if (call >= 0 && call < GDI_CALL_COUNT)
-        failingCalls[call] = fails;
+        failingCalls[call].always = fails;
+}
+
+void SetGdiCallFailsOn(GdiCall call, unsigned onCall) {
+    if (call >= 0 && call < GDI_CALL_COUNT) {
+        failingCalls[call].onCall = onCall;
+        failingCalls[call].calls = 0;
+    }
 }
 
 void ClearGdiCallFailures(void) {
-    for (bool &fails : failingCalls)
-        fails = false;
+    for (CallFailure &failure : failingCalls)
+        failure = CallFailure{false, 0, 0};
 }
 
 int LiveGdiBitmaps(void) { return CountLive(GDI_BITMAP); }

@@ -4,6 +4,7 @@
 #include "conduit/conduit_exports.h"
 #include "conduit/module_instance.h"
 #include "platform/hotsync_log.h"
+#include "platform/posix/gdi_control.h"
 #include "platform/posix/handheld_control.h"
 #include "platform/posix/settings_file.h"
 #include "support/test_support.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -48,6 +50,7 @@ class SessionTest : public ::testing::Test {
         MakeHandheld(TWO_MAPS);
     }
     void TearDown() override {
+        ClearGdiCallFailures();
         ClearSettingOverrides();
         ResetHandheld();
         ASSERT_EQ(chdir(startFolder_.c_str()), 0);
@@ -171,6 +174,33 @@ TEST_F(SessionTest, TwoRunsOfOneLoadedLibraryStartTheirModelsAfresh) {
     std::string second = ReadWholeFile(DataFolder() + "/CatsBo1.xml");
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(first, second) << "the relation numbers start from 1 again";
+}
+
+TEST_F(SessionTest, DrawingThatStopsTheRunKeepsTheEarlierPicturesButWritesNoPage) {
+    MakeHandheld("map \"One\"\nauthor \"Ann\"\nnode a 10 10 \"A\"\nnode b 80 10 \"B\"\nlink a b\n"
+                 "map \"Two\"\nauthor \"Ann\"\nnode a 10 10 \"A\"\nnode b 80 10 \"B\"\nlink a b\n"
+                 "map \"Three\"\nauthor \"Ann\"\nnode a 10 10 \"A\"\nnode b 80 10 \"B\"\nlink a b\n"
+                 "map \"Four\"\nauthor \"Ann\"\nnode a 10 10 \"A\"\n");
+    int bitmapsBefore = LiveGdiBitmaps();
+    int contextsBefore = LiveGdiContexts();
+    SetGdiCallFailsOn(GDI_CALL_LOAD_BITMAP, 3);
+    EXPECT_EQ(Sync(), 0);
+    EXPECT_EQ(LogWithoutRepair(),
+              (Log{START, FAST,
+                   Error("The arrow images could not be found. Please download and install a fresh version of this "
+                         "conduit from <https://veltrin.orvik.example/download>.",
+                         0),
+                   {LOG_ERROR, "> This error occurred while converting \"Three\" by Ann. We cannot convert any more "
+                               "Veltrins so we will quit."},
+                   REPORT, FAILED}));
+    std::vector<std::string> files;
+    for (const auto &item : std::filesystem::directory_iterator(DataFolder()))
+        files.push_back(item.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"OneAnn.png", "TwoAnn.png"}));
+    EXPECT_FALSE(FileExists(app_.path() + "/Veltrin/View your Veltrins.html"));
+    EXPECT_EQ(LiveGdiBitmaps(), bitmapsBefore) << "the picture and the arrow are released";
+    EXPECT_EQ(LiveGdiContexts(), contextsBefore) << "the surface is destroyed";
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "mapmodel/map_record.h"
 #include "platform/posix/gdi_control.h"
 
+#include "support/map_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -44,17 +46,8 @@ class MapLayout : public ::testing::Test {
     }
     void TearDown() override { DestroyDrawingSurface(&surface); }
 
-    MapNode &AddNode(int x, int y, const char *text = "") {
-        MapNode &node = map->nodes[map->nodeCount++];
-        node.x = (int16_t)x;
-        node.y = (int16_t)y;
-        std::strcpy(node.text, text);
-        return node;
-    }
-    void Link(int from, int to, const char *label = "") {
-        map->nodes[from].links[to] = 1;
-        std::strcpy(map->nodes[from].labels[to], label);
-    }
+    MapNode &AddNode(int x, int y, const char *text = "") { return AddMapNode(map.get(), x, y, text); }
+    void Link(int from, int to, const char *label = "") { AddMapLink(map.get(), from, to, label); }
 };
 
 TEST_F(MapLayout, NodeBoxesAddMarginAndAPixelPerCharacter) {

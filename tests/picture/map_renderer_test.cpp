@@ -14,6 +14,8 @@
 #include "platform/posix/gdi_control.h"
 #include "support/test_support.h"
 
+#include "support/map_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -63,17 +65,8 @@ class Renderer : public ::testing::Test {
         ReleaseMapPicture(&surface);
         DestroyDrawingSurface(&surface);
     }
-    MapNode &AddNode(int x, int y, const char *text = "") {
-        MapNode &node = map->nodes[map->nodeCount++];
-        node.x = (int16_t)x;
-        node.y = (int16_t)y;
-        std::strcpy(node.text, text);
-        return node;
-    }
-    void Link(int from, int to, const char *label = "") {
-        map->nodes[from].links[to] = 1;
-        std::strcpy(map->nodes[from].labels[to], label);
-    }
+    MapNode &AddNode(int x, int y, const char *text = "") { return AddMapNode(map.get(), x, y, text); }
+    void Link(int from, int to, const char *label = "") { AddMapLink(map.get(), from, to, label); }
     // Lays the map out, makes its bitmap and draws it.
     int Render() {
         LayoutMap(map.get(), &surface);
