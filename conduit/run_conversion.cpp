@@ -48,7 +48,7 @@ struct ConversionRun {
 
 enum RecordOutcome { RECORD_DONE, RECORD_STOPS_RUN };
 
-void Yield(void) { SyncYieldCycles(1); }
+void YieldToHost(void) { SyncYieldCycles(1); }
 
 bool TakeRecordBuffers(ConversionRun *run) {
     run->readBuffer = (unsigned char *)std::malloc(RECORD_BUFFER_SIZE);
@@ -144,7 +144,7 @@ bool ReadRecord(ConversionRun *run, uint16_t i, CatalogueEntry *entry) {
         entry->state = ENTRY_FAILED;
         return false;
     }
-    Yield();
+    YieldToHost();
     ClearRecordTail(run->readBuffer, run->request.recordLength);
     std::memcpy(run->workingCopy, run->readBuffer, RECORD_BUFFER_SIZE);
     return true;
@@ -170,7 +170,7 @@ bool NameMapFiles(ConversionRun *run, uint16_t i, CatalogueEntry *entry) {
 RecordOutcome ConvertRecord(ConversionRun *run, uint16_t i) {
     CatalogueEntry *entry = run->catalogue.entries[run->desktopCount + i];
     ClearMapData(&run->map);
-    Yield();
+    YieldToHost();
     if (!ReadRecord(run, i, entry))
         return RECORD_DONE;
     const MapRecord *record = (const MapRecord *)run->workingCopy;
@@ -183,7 +183,7 @@ RecordOutcome ConvertRecord(ConversionRun *run, uint16_t i) {
     makeBelData(record, i);
     FillCatalogueEntry(entry, &run->map);
     entry->record = i;
-    Yield();
+    YieldToHost();
 
     LayoutMap(&run->map, &run->surface);
     ComputeMapExtent(&run->map, &run->extent);
@@ -194,7 +194,7 @@ RecordOutcome ConvertRecord(ConversionRun *run, uint16_t i) {
         GiveUpMap(run, entry);
         return RECORD_DONE;
     }
-    Yield();
+    YieldToHost();
     if (MakeMapBitmap(&run->extent, &run->surface) != RESULT_OK) {
         GiveUpMap(run, entry);
         return RECORD_DONE;
@@ -208,7 +208,7 @@ RecordOutcome ConvertRecord(ConversionRun *run, uint16_t i) {
         return RECORD_DONE;
     }
     ReleaseMapPicture(&run->surface);
-    Yield();
+    YieldToHost();
     return RECORD_DONE;
 }
 
@@ -229,18 +229,18 @@ int FinishRun(ConversionRun *run) {
     if (DropFailedEntries(&run->catalogue) == 0)
         return StopRun(run);
     SortCatalogue(&run->catalogue);
-    Yield();
+    YieldToHost();
     if (ResolveDuplicates(&run->catalogue) == 0)
         return StopRun(run);
     if (WriteMapPages(&run->catalogue) != RESULT_OK)
         return StopAtEnd(run);
-    Yield();
+    YieldToHost();
     if (WriteIndexPage(&run->catalogue) != RESULT_OK)
         return StopAtEnd(run);
-    Yield();
+    YieldToHost();
     if (WriteBelXmlFiles(&run->catalogue) != RESULT_OK)
         return StopAtEnd(run);
-    Yield();
+    YieldToHost();
     bool errorsLogged = run->errorsLogged;
     ReleaseRun(run);
     if (errorsLogged)

@@ -3,6 +3,7 @@
 // description, points the Sync Manager stand-in at a handheld folder, calls
 // OpenConduit, and shows the HotSync log.
 #include "log_printer.h"
+#include "stored_choice.h"
 #include "sync_options.h"
 
 #include "conduit/conduit_exports.h"
@@ -56,20 +57,6 @@ int Install(const std::string &folder) {
     return EXIT_SUCCESS;
 }
 
-// The sync type: the option's, else the stored choice, else fast.
-int ChosenSyncType(const SyncOptions &options) {
-    if (options.syncTypeGiven)
-        return options.syncType;
-    std::string stored;
-    if (ReadSetting("synctype", &stored) == SETTINGS_OK) {
-        char *end = nullptr;
-        long value = std::strtol(stored.c_str(), &end, 10);
-        if (!stored.empty() && *end == '\0')
-            return (int)value;
-    }
-    return SYNC_FAST;
-}
-
 // Shows every entry as it will be read, and answers the exit status from the
 // session's last entry.
 int ShowLog(const SyncOptions &options) {
@@ -102,9 +89,13 @@ int Sync(const SyncOptions &options) {
         ShowRecordProgress(stderr);
 
     DllMain(GetRunningModule(), DLL_PROCESS_ATTACH, nullptr);
-    SyncDescription sync = {ChosenSyncType(options)};
+    SyncDescription sync = {options.syncTypeGiven ? options.syncType : StoredSyncType()};
     OpenConduit(nullptr, &sync);
-    return ShowLog(options);
+    int status = ShowLog(options);
+    if (!options.syncTypeGiven && !EndOneTimeChoice())
+        std::fprintf(stderr, "veltrin-sync: cannot store the HotSync action in %s: %s\n", SettingsFilePath().c_str(),
+                     std::strerror(errno));
+    return status;
 }
 
 } // namespace
@@ -121,7 +112,11 @@ int main(int argc, char **argv) {
     case HostAction::Install:
         return Install(options.installFolder);
     case HostAction::Configure:
-        return UsageError("--configure is not available yet");
+        if (ConfigureStoredChoice())
+            return EXIT_SUCCESS;
+        std::fprintf(stderr, "veltrin-sync: cannot store the HotSync action in %s: %s\n", SettingsFilePath().c_str(),
+                     std::strerror(errno));
+        return EXIT_FAILURE;
     case HostAction::Sync:
         break;
     }

@@ -5,9 +5,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-// An empty macro left from 16-bit Windows, which would hide the conduit's own
-// functions of that name.
-#undef Yield
 #define VELTRIN_PATH_SEPARATOR "\\"
 #define VELTRIN_ROOT_FOLDER "c:\\"
 #else

@@ -99,6 +99,28 @@ TEST_F(SyncTest, DoNothingTouchesNothing) {
     EXPECT_EQ(sandbox.Sync({"--fast"}).log, (Log{START, FAST, NEW_FOLDER, DONE}));
 }
 
+TEST_F(SyncTest, TheConfiguredActionIsUsedOnceOrAsTheDefault) {
+    sandbox.MakeHandheld(CATS);
+    const std::string settings = sandbox.config() + "/Orvik/Veltrin.conf";
+
+    // Do nothing, for the next HotSync only: then copying again.
+    SyncResult configured = sandbox.Run({"--configure"}, false, "2\nn\n");
+    EXPECT_EQ(configured.exitStatus, 0) << configured.output;
+    EXPECT_NE(configured.output.find("Copy Veltrins to Desktop"), std::string::npos) << configured.output;
+    EXPECT_EQ(sandbox.Sync().log, (Log{START, DO_NOTHING}));
+    EXPECT_EQ(sandbox.Sync().log, (Log{START, FAST, NEW_FOLDER, DONE}));
+
+    // Do nothing as the default: every HotSync, until copying is chosen again.
+    EXPECT_EQ(sandbox.Run({"--configure"}, false, "2\ny\n").exitStatus, 0);
+    EXPECT_EQ(sandbox.Sync().log, (Log{START, DO_NOTHING}));
+    EXPECT_EQ(sandbox.Sync().log, (Log{START, DO_NOTHING}));
+    std::string before = ReadWholeFile(settings);
+    EXPECT_EQ(sandbox.Run({"--configure"}, false, "1\n").exitStatus, 0) << "input ending is Cancel";
+    EXPECT_EQ(ReadWholeFile(settings), before);
+    EXPECT_EQ(sandbox.Run({"--configure"}, false, "1\ny\n").exitStatus, 0);
+    EXPECT_EQ(sandbox.Sync().log, (Log{START, FAST, DONE}));
+}
+
 TEST_F(SyncTest, AHandheldWithoutMapsLeavesTheDesktopAlone) {
     const char *cases[] = {"database missing\n", "# no map at all\n"};
     for (const char *description : cases) {

@@ -47,7 +47,9 @@ void SyncSandbox::MakeHandheld(const std::string &description) {
     ASSERT_EQ(status, 0) << output;
 }
 
-SyncResult SyncSandbox::Run(const std::vector<std::string> &arguments, bool logged) {
+SyncResult SyncSandbox::Run(const std::vector<std::string> &arguments, bool logged, const std::string &input) {
+    std::string inputFile = workFolder_.file("input.txt");
+    WriteWholeFile(inputFile, input);
     std::string logFile = workFolder_.file("log.jsonl");
     std::filesystem::remove(logFile);
     std::string command = "XDG_CONFIG_HOME=" + ShellQuote(config()) + " " + ShellQuote(SYNC_HOST);
@@ -56,7 +58,7 @@ SyncResult SyncSandbox::Run(const std::vector<std::string> &arguments, bool logg
     for (const std::string &argument : arguments)
         command += " " + ShellQuote(argument);
     SyncResult result;
-    result.exitStatus = RunCommand(command + " </dev/null", &result.output);
+    result.exitStatus = RunCommand(command + " <" + ShellQuote(inputFile), &result.output);
     if (logged && FileExists(logFile))
         result.log = ReadJsonLog(logFile);
     return result;

@@ -23,8 +23,9 @@ class SyncSandbox {
     // (--folder), with the options, keeping the log as JSON Lines.
     SyncResult Sync(const std::vector<std::string> &options = {});
     // Runs veltrin-sync with the sandbox's settings folder, exactly these
-    // arguments and, when logged, a JSON Lines log read into the result.
-    SyncResult Run(const std::vector<std::string> &arguments, bool logged = false);
+    // arguments and, when logged, a JSON Lines log read into the result; the
+    // input is its standard input.
+    SyncResult Run(const std::vector<std::string> &arguments, bool logged = false, const std::string &input = "");
 
     std::string app() const { return appFolder_.file("Veltrin"); }
     std::string data() const { return app() + "/Data"; }
