@@ -179,28 +179,31 @@ void BM_OpenRead4KiBClose(benchmark::State &state) {
     std::filesystem::current_path(saved);
 }
 
-// The data folder's two passes in a run over the same library: counting the
-// PNG files, and reading the metadata of each into the catalogue.
+// The data folder in a run over the same library: listing its PNG files once
+// (the count), and reading the metadata of each listed file (the scan).
 void BM_CountDesktopMaps(benchmark::State &state) {
     std::string saved = std::filesystem::current_path().string();
     std::filesystem::current_path(MapLibrary());
-    for (auto _ : state) {
-        uint16_t count = 0;
-        if (CountDesktopMaps(&count) != RESULT_OK || count != LIBRARY_SIZE)
+    DesktopFiles files{nullptr, 0, 0, 0};
+    for (auto _ : state)
+        if (CountDesktopMaps(&files) != RESULT_OK || files.count != LIBRARY_SIZE)
             state.SkipWithError("counting failed");
-    }
+    ReleaseDesktopFiles(&files);
     std::filesystem::current_path(saved);
 }
 
 void BM_ScanDesktopMaps(benchmark::State &state) {
     std::string saved = std::filesystem::current_path().string();
     std::filesystem::current_path(MapLibrary());
+    DesktopFiles files{nullptr, 0, 0, 0};
+    CountDesktopMaps(&files);
     Catalogue catalogue{nullptr, 0};
     AllocateCatalogue(LIBRARY_SIZE, &catalogue);
     for (auto _ : state)
-        if (ScanDesktopMaps(&catalogue, LIBRARY_SIZE) != RESULT_OK)
+        if (ScanDesktopMaps(&catalogue, LIBRARY_SIZE, &files) != RESULT_OK)
             state.SkipWithError("scanning failed");
     ReleaseCatalogue(&catalogue);
+    ReleaseDesktopFiles(&files);
     std::filesystem::current_path(saved);
 }
 
