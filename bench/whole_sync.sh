@@ -21,8 +21,8 @@
 #   --rounds N      timed rounds (default 5)
 #   --no-callgrind  no instruction counts
 #   --work DIR      where handhelds and libraries go (default build/whole-sync;
-#                   the libraries are kept there and rebuilt only when the
-#                   conduit or the maps change)
+#                   the libraries are kept there and made again only when
+#                   the map or its description script change)
 # VELTRIN_BUILD names the build folder (default build/).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -100,7 +100,7 @@ handheld big-handheld describe typical "$big_handheld"
 library() {
     local size=$1 folder=$work/library-$1
     local stamp
-    stamp="$(cat "$sync" "$root/bench/maps/typical.txt" | sha1sum | cut -c1-40) $size"
+    stamp="$(cat "$root/bench/maps/typical.txt" "$root/bench/make_description.sh" | sha1sum | cut -c1-40) $size"
     if [ -f "$folder.stamp" ] && [ "$(cat "$folder.stamp")" = "$stamp" ]; then
         echo "$folder"
         return
@@ -227,7 +227,7 @@ if [ $callgrind -eq 1 ]; then
     rm -rf "$work/app-typical"
     record ir_sync_typical "$(instructions "$sync" --folder "$work/app-typical" "$work/sync-typical")"
     # Only the encoding itself, not the reading of the files.
-    record ir_floor "$(instructions --collect-atstart=no --toggle-collect='*EncodeAllPictures*' \
+    record ir_floor "$(instructions --collect-atstart=no --toggle-collect='EncodeMapRows*' \
         "$floor" "$work"/app-typical/Data/*.png)"
     if [ $quick -eq 0 ]; then
         rm -rf "$work/app-one"

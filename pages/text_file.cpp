@@ -28,15 +28,50 @@ bool WriteLines(FILE *file, const char *text, size_t length, LineEnding ending) 
     return true;
 }
 
-// The file's next bytes are these.
-bool FileContinuesWith(FILE *file, const char *bytes, size_t length) {
-    char block[512];
-    while (length > 0) {
-        size_t part = length < sizeof block ? length : sizeof block;
-        if (std::fread(block, 1, part, file) != part || std::memcmp(block, bytes, part) != 0)
+// The bytes WriteLines writes for a text, taken in order: runs of the text
+// itself, and for each line feed a CR LF where the ending asks for it.
+struct WrittenText {
+    const char *at;
+    const char *end;
+    bool crLf;
+    bool feedDue; // the CR of a line end has been taken, its LF comes next
+};
+
+// Takes the next count written bytes if they are these; false at the first
+// that differs or when the text ends before them.
+bool TakeWritten(WrittenText *text, const char *bytes, size_t count) {
+    while (count > 0) {
+        if (text->feedDue) {
+            if (*bytes != '\n')
+                return false;
+            text->feedDue = false;
+            ++text->at;
+            ++bytes;
+            --count;
+            continue;
+        }
+        if (text->at == text->end)
             return false;
+        size_t run = (size_t)(text->end - text->at);
+        if (text->crLf) {
+            const char *feed = static_cast<const char *>(std::memchr(text->at, '\n', run));
+            if (feed == text->at) {
+                if (*bytes != '\r')
+                    return false;
+                text->feedDue = true;
+                ++bytes;
+                --count;
+                continue;
+            }
+            if (feed != nullptr)
+                run = (size_t)(feed - text->at);
+        }
+        size_t part = run < count ? run : count;
+        if (std::memcmp(text->at, bytes, part) != 0)
+            return false;
+        text->at += part;
         bytes += part;
-        length -= part;
+        count -= part;
     }
     return true;
 }
@@ -61,23 +96,19 @@ TextFileResult WriteTextFile(const char *fileName, const char *text, size_t leng
     return TEXT_FILE_NOT_WRITTEN;
 }
 
-// Line by line, as WriteLines writes the text, and nothing after its end.
+// Block by block against the bytes WriteLines would write, and nothing after
+// their end.
 bool TextFileHolds(const char *fileName, const char *text, size_t length, LineEnding ending) {
     FILE *file = std::fopen(fileName, "rb");
     if (file == nullptr)
         return false;
-    const char *lineEnd = ending == LINE_END_CR_LF ? "\r\n" : "\n";
-    size_t lineEndLength = ending == LINE_END_CR_LF ? 2 : 1;
-    const char *end = text + length;
+    WrittenText written = {text, text + length, ending == LINE_END_CR_LF, false};
+    char block[4096];
     bool same = true;
-    for (const char *line = text; same && line < end;) {
-        const char *feed = static_cast<const char *>(std::memchr(line, '\n', end - line));
-        const char *stop = feed != nullptr ? feed : end;
-        same = FileContinuesWith(file, line, stop - line) &&
-               (feed == nullptr || FileContinuesWith(file, lineEnd, lineEndLength));
-        line = feed != nullptr ? feed + 1 : end;
-    }
-    same = same && std::fgetc(file) == EOF && !std::ferror(file);
+    size_t got;
+    while (same && (got = std::fread(block, 1, sizeof block, file)) > 0)
+        same = TakeWritten(&written, block, got);
+    same = same && !std::ferror(file) && written.at == written.end && !written.feedDue;
     std::fclose(file);
     return same;
 }

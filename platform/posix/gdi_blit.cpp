@@ -78,9 +78,16 @@ BOOL BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int sourceX
         copy = *from;
         read = &copy;
     }
-    for (int64_t row = 0; row < area.height; ++row)
-        for (int64_t column = 0; column < area.width; ++column)
-            PutPixel(target, area.x + column, area.y + row,
-                     PixelIsWhite(*read, (int)(sx + column), (int)(sy + row)));
+    // The area lies inside both bitmaps now: pixels are copied bit by bit
+    // without further checks.
+    for (int64_t row = 0; row < area.height; ++row) {
+        const uint8_t *sourceRow = read->bits.data() + (sy + row) * read->rowBytes;
+        uint8_t *targetRow = target->bits.data() + (area.y + row) * target->rowBytes;
+        for (int64_t column = 0; column < area.width; ++column) {
+            int64_t from = sx + column, to = area.x + column;
+            bool white = (sourceRow[from >> 3] & (0x80 >> (from & 7))) != 0;
+            SetPixelBits(targetRow + (to >> 3), (uint8_t)(0x80 >> (to & 7)), white);
+        }
+    }
     return TRUE;
 }

@@ -40,6 +40,10 @@ struct MinorAxis {
 };
 
 MinorAxis StartMinorAxis(int64_t minorStart, int64_t minorDelta, int64_t major, int64_t i) {
+    // At the start point itself (the usual first visible step) the rounding
+    // is ceil(-1/2), that is 0: no division is needed.
+    if (i == 0)
+        return MinorAxis{minorStart, major, 2 * minorDelta, 2 * major};
     Wide numerator = (Wide)2 * minorDelta * i - major;
     Wide divisor = (Wide)2 * major;
     int64_t rounded = CeilDivide(numerator, divisor);
@@ -67,6 +71,17 @@ void DrawLinePixels(MonoBitmap *bitmap, int64_t x0, int64_t y0, int64_t x1, int6
     int64_t dy = y1 - y0;
     int64_t adx = dx < 0 ? -dx : dx;
     int64_t ady = dy < 0 ? -dy : dy;
+    // A step to a neighbouring pixel draws the start point alone, and a
+    // level line is a span of its row: both as the general walk draws them.
+    if (adx <= 1 && ady <= 1) {
+        if (adx + ady > 0)
+            PutPixel(bitmap, x0, y0, white);
+        return;
+    }
+    if (ady == 0) {
+        FillSpan(bitmap, dx > 0 ? x0 : x1 + 1, dx > 0 ? x1 : x0 + 1, y0, white);
+        return;
+    }
     int64_t first, last;
     if (adx >= ady && adx > 0) {
         int sx = dx > 0 ? 1 : -1;
