@@ -9,6 +9,9 @@
 
 namespace {
 
+// Room for a reference to any character number the table holds and more.
+const size_t OWN_SIZE = 16;
+
 // The characters of bytes 0x80 to 0x9F in Windows code page 1252; from 0xA0
 // up the code page is Latin-1, byte and character alike. The bytes it leaves
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) keep their Latin-1 value.
@@ -27,7 +30,7 @@ bool IsForbiddenControl(unsigned char byte) { return byte < 0x20 && byte != '\t'
 
 // The text that stands for the byte; a byte that stays as it is, or a
 // reference, is written into own.
-const char *Replacement(unsigned char byte, char own[XML_LONGEST_REPLACEMENT + 1]) {
+const char *Replacement(unsigned char byte, char own[OWN_SIZE]) {
     switch (byte) {
     case '"':
         return "&quot;";
@@ -41,7 +44,7 @@ const char *Replacement(unsigned char byte, char own[XML_LONGEST_REPLACEMENT + 1
     if (IsForbiddenControl(byte))
         return "?";
     if (byte >= 0x80) {
-        std::snprintf(own, XML_LONGEST_REPLACEMENT + 1, "&#%u;", WindowsCharacter(byte));
+        std::snprintf(own, OWN_SIZE, "&#%u;", WindowsCharacter(byte));
         return own;
     }
     own[0] = (char)byte;
@@ -57,7 +60,7 @@ int ConvertForXml(const char *source, char *destination, size_t room) {
     size_t length = 0;
     destination[0] = '\0';
     for (const unsigned char *at = (const unsigned char *)source; *at != 0; ++at) {
-        char own[XML_LONGEST_REPLACEMENT + 1];
+        char own[OWN_SIZE];
         const char *piece = Replacement(*at, own);
         size_t pieceLength = std::strlen(piece);
         if (length + pieceLength >= room)

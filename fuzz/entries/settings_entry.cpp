@@ -35,7 +35,8 @@ Setting Read(const char *key) {
 }
 
 // The value through the registry stand-in: its size first, then the value
-// into a buffer of the conduit's size.
+// into a buffer of the conduit's size. A value that holds a NUL byte would be
+// read cut short, so it is refused as invalid.
 bool CheckRegistryValue(const char *valueName, const Setting &setting, std::string *problem) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Orvik\\Veltrin", 0, KEY_READ, &key) != ERROR_SUCCESS)
@@ -51,6 +52,9 @@ bool CheckRegistryValue(const char *valueName, const Setting &setting, std::stri
         return Fail(problem, "a value read wrote past the buffer");
     if (setting.status != SETTINGS_OK)
         return (sized != ERROR_SUCCESS && read != ERROR_SUCCESS) || Fail(problem, "a missing setting has a value");
+    if (setting.value.find('\0') != std::string::npos)
+        return (sized == ERROR_INVALID_DATA && read == ERROR_INVALID_DATA) ||
+               Fail(problem, "a value holding a NUL byte is answered");
     if (sized != ERROR_SUCCESS || needed != setting.value.size() + 1)
         return Fail(problem, "a value's size is not its length and NUL");
     if (needed > FOLDER_BUFFER_SIZE)
