@@ -158,7 +158,7 @@ wall_ms() {
     start=$(date +%s%N)
     "$@"
     end=$(date +%s%N)
-    echo $(((end - start) / 1000))e-3 | awk '{ printf "%.2f", $1 }'
+    echo $(((end - start) / 1000))e-3 | awk '{ printf "%.2f\n", $1 }'
 }
 
 # Peak resident memory in KiB.

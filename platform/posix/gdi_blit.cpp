@@ -78,15 +78,19 @@ BOOL BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int sourceX
         copy = *from;
         read = &copy;
     }
-    // The area lies inside both bitmaps now: pixels are copied bit by bit
-    // without further checks.
+    // The area lies inside both bitmaps now: each row is copied as many
+    // pixels at once as reach to the end of a byte of the target's row.
     for (int64_t row = 0; row < area.height; ++row) {
         const uint8_t *sourceRow = read->bits.data() + (sy + row) * read->rowBytes;
         uint8_t *targetRow = target->bits.data() + (area.y + row) * target->rowBytes;
-        for (int64_t column = 0; column < area.width; ++column) {
-            int64_t from = sx + column, to = area.x + column;
-            bool white = (sourceRow[from >> 3] & (0x80 >> (from & 7))) != 0;
-            SetPixelBits(targetRow + (to >> 3), (uint8_t)(0x80 >> (to & 7)), white);
+        for (int64_t column = 0; column < area.width;) {
+            int64_t to = area.x + column;
+            int64_t count = std::min<int64_t>(8 - (to & 7), area.width - column);
+            uint8_t pixels = RowBitsAt(sourceRow, (size_t)read->rowBytes, sx + column);
+            uint8_t mask = (uint8_t)(LeadingBits(count) >> (to & 7));
+            uint8_t &byte = targetRow[to >> 3];
+            byte = (uint8_t)((byte & ~mask) | ((pixels >> (to & 7)) & mask));
+            column += count;
         }
     }
     return TRUE;

@@ -108,6 +108,15 @@ inline void PutPixel(MonoBitmap *bitmap, int64_t x, int64_t y, bool white) {
         return;
     SetPixelBits(bitmap->bits.data() + y * bitmap->rowBytes + (x >> 3), (uint8_t)(0x80 >> (x & 7)), white);
 }
+// Up to eight pixels of a 1-bit row from pixel `from` on, the first in the
+// most significant bit; pixels past the row's rowBytes read as 0.
+inline uint8_t RowBitsAt(const uint8_t *row, size_t rowBytes, int64_t from) {
+    size_t at = (size_t)(from >> 3);
+    unsigned window = (unsigned)row[at] << 8 | (at + 1 < rowBytes ? row[at + 1] : 0u);
+    return (uint8_t)((window << (from & 7)) >> 8);
+}
+// The first count (1 to 8) bits of a byte.
+inline uint8_t LeadingBits(int64_t count) { return (uint8_t)(0xFF00 >> count); }
 inline bool PixelIsWhite(const MonoBitmap &bitmap, int x, int y) {
     return (bitmap.bits[(size_t)y * bitmap.rowBytes + (x >> 3)] & (0x80 >> (x & 7))) != 0;
 }

@@ -28,7 +28,7 @@ Box NormalBox(int left, int top, int right, int bottom) {
 void DrawClosedOutline(MonoBitmap *bitmap, const std::vector<Point64> &corners, bool white) {
     for (size_t i = 0; i < corners.size(); ++i) {
         const Point64 &from = corners[i];
-        const Point64 &to = corners[(i + 1) % corners.size()];
+        const Point64 &to = corners[i + 1 < corners.size() ? i + 1 : 0];
         DrawLinePixels(bitmap, from.x, from.y, to.x, to.y, white);
     }
 }
@@ -92,6 +92,7 @@ std::vector<Point64> EllipseQuarter(int64_t width, int64_t height) {
 std::vector<Point64> RoundedOutline(const std::vector<Point64> &quarter, int64_t width, int64_t height,
                                     int64_t ellipseWidth, int64_t ellipseHeight) {
     std::vector<Point64> outline;
+    outline.reserve(4 * quarter.size());
     auto right = [&](const Point64 &p) { return width - ellipseWidth + p.x; };
     auto left = [&](const Point64 &p) { return ellipseWidth - 1 - p.x; };
     auto bottom = [&](const Point64 &p) { return height - ellipseHeight + p.y; };

@@ -73,7 +73,8 @@ void FillClipped(MonoBitmap *bitmap, int64_t left, int64_t top, int64_t right, i
 }
 
 // The glyph's columns that fall inside both the clipping rectangle and the
-// bitmap are found once; each row then sets the pixels of its ink bits.
+// bitmap are found once; each row then sets the pixels of its ink bits, as
+// many at once as reach to the end of a byte of the bitmap's row.
 void DrawGlyph(MonoBitmap *bitmap, const GlyphImage &glyph, int64_t penX, int64_t baseline, const RECT &clip,
                bool white) {
     int64_t originX = penX + glyph.left;
@@ -87,11 +88,13 @@ void DrawGlyph(MonoBitmap *bitmap, const GlyphImage &glyph, int64_t penX, int64_
             continue;
         const uint8_t *bits = glyph.bits.data() + (size_t)row * glyph.pitch;
         uint8_t *target = bitmap->bits.data() + y * bitmap->rowBytes;
-        for (int64_t column = firstColumn; column < lastColumn; ++column) {
-            if (!(bits[column >> 3] & (0x80 >> (column & 7))))
-                continue;
+        for (int64_t column = firstColumn; column < lastColumn;) {
             int64_t x = originX + column;
-            SetPixelBits(target + (x >> 3), (uint8_t)(0x80 >> (x & 7)), white);
+            int64_t count = std::min<int64_t>(8 - (x & 7), lastColumn - column);
+            uint8_t ink = (uint8_t)(RowBitsAt(bits, (size_t)glyph.pitch, column) & LeadingBits(count));
+            if (ink != 0)
+                SetPixelBits(target + (x >> 3), (uint8_t)(ink >> (x & 7)), white);
+            column += count;
         }
     }
 }
