@@ -116,8 +116,33 @@ void BM_LibpngEncodeInMemory(benchmark::State &state) {
     state.SetLabel(BenchMapName(which));
 }
 
+// The file alone: a new file of the map file's name receiving the bytes that
+// libpng made for the map, in one write, and closed. What the map file adds
+// to libpng alone can be no less than this.
+void BM_WriteFileAlone(benchmark::State &state) {
+    int which = (int)state.range(0);
+    const DrawnMap *map = Drawn(which);
+    std::vector<unsigned char> bytes;
+    if (map == nullptr || !EncodeMapRows(const_cast<png_bytepp>(map->rows.data()), map->width, map->height,
+                                         map->texts, &bytes)) {
+        state.SkipWithError("the map could not be encoded");
+        return;
+    }
+    std::string file = BenchFolder("veltrin-bench-file") + "/WatercycleMsRivera.png";
+    for (auto _ : state) {
+        FILE *stream = std::fopen(file.c_str(), "wb");
+        if (stream == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size() ||
+            std::fclose(stream) != 0)
+            state.SkipWithError("writing failed");
+        state.PauseTiming();
+        std::remove(file.c_str());
+        state.ResumeTiming();
+    }
+    state.SetLabel(BenchMapName(which));
+}
+
 // A library of typical map files under distinct names, made once for the
-// reading benchmarks.
+// reading benchmarks: one map file written by the conduit, copied.
 const int LIBRARY_SIZE = 5000;
 
 std::string LibraryName(int i) {
@@ -132,14 +157,19 @@ const std::string &MapLibrary() {
         return folder;
     folder = BenchFolder("veltrin-bench-library");
     const DrawnMap *map = Drawn(TYPICAL_MAP);
-    if (map == nullptr)
-        return folder;
     DrawingSurface surface = SurfaceOf(map);
     Rect16 extent;
-    MapData data = *LaidOutBenchMap(TYPICAL_MAP, &extent);
-    for (int i = 0; i < LIBRARY_SIZE; ++i) {
-        std::snprintf(data.name, sizeof data.name, "%05d Water cycle", i);
-        WritePngMapFile(TZ_HOURS, (folder + "/" + LibraryName(i)).c_str(), &data, &surface);
+    std::string first = folder + "/" + LibraryName(0);
+    std::vector<unsigned char> bytes;
+    if (WritePngMapFile(TZ_HOURS, first.c_str(), LaidOutBenchMap(TYPICAL_MAP, &extent), &surface) != RESULT_OK ||
+        !ReadFileBytes(first.c_str(), &bytes))
+        return folder;
+    for (int i = 1; i < LIBRARY_SIZE; ++i) {
+        FILE *file = std::fopen((folder + "/" + LibraryName(i)).c_str(), "wb");
+        if (file == nullptr)
+            break;
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
     }
     return folder;
 }
@@ -212,6 +242,7 @@ void BM_ScanDesktopMaps(benchmark::State &state) {
 // Each map with the map file and libpng alone side by side.
 BENCHMARK(BM_WritePngMapFile)->DenseRange(0, BENCH_MAP_COUNT - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibpngEncodeInMemory)->DenseRange(0, BENCH_MAP_COUNT - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteFileAlone)->DenseRange(0, BENCH_MAP_COUNT - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadPngMapInfo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenRead4KiBClose)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountDesktopMaps)->Unit(benchmark::kMillisecond);

@@ -18,17 +18,18 @@
 #
 # Usage: bench/whole_sync.sh [--quick] [--rounds N] [--no-callgrind] [--work DIR]
 #   --quick         small sizes, one round, one instruction count: a smoke run
-#   --rounds N      timed rounds (default 5)
+#   --rounds N      timed rounds (default 9)
 #   --no-callgrind  no instruction counts
 #   --work DIR      where handhelds and libraries go (default build/whole-sync;
 #                   the libraries are kept there and made again only when
 #                   the map or its description script change)
 # VELTRIN_BUILD names the build folder (default build/).
 set -euo pipefail
+shopt -s inherit_errexit
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VELTRIN_BUILD:-$root/build}
 work=$build/whole-sync
-rounds=5
+rounds=9
 quick=0
 callgrind=1
 while [ $# -gt 0 ]; do
@@ -242,6 +243,8 @@ fi
 
 # ---- Report --------------------------------------------------------------------
 
+# The targets hold for the full sizes; a quick run only shows that all works.
+target() { [ $quick -eq 1 ] || echo " (target $1)"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b == 0) print "-"; else printf "%.2f", a / b }'; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 per_map=$(awk -v t="$(value wall_sync_typical)" -v n="$sync_maps" 'BEGIN { printf "%.3f", t / n }')
@@ -255,19 +258,19 @@ Whole-sync benchmarks ($( [ $quick -eq 1 ] && echo "quick mode, " )$rounds round
 
 sync of $sync_maps typical maps into an empty library: $(value wall_sync_typical) ms, $per_map ms per map
 libpng alone encoding the same pictures: $(value wall_floor) ms per map ($(value floor_identical) of $sync_maps byte-identical to the map files)
-  time per map vs libpng alone: $(ratio "$per_map" "$(value wall_floor)") (target <= 1.5)
+  time per map vs libpng alone: $(ratio "$per_map" "$(value wall_floor)")$(target "<= 1.5")
 sync of one typical map: $(value wall_sync_one) ms
 neato -n2 -Tpng, the same map: $(value wall_neato_one) ms; $sync_maps maps in one run: $neato_many_per_map ms per map
-  neato (one map) vs our time per map: $(ratio "$(value wall_neato_one)" "$per_map") x faster (target >= 20)
+  neato (one map) vs our time per map: $(ratio "$(value wall_neato_one)" "$per_map") x faster$(target ">= 20")
   neato ($sync_maps in one run) vs our time per map: $(ratio "$neato_many_per_map" "$per_map") x
   neato vs our sync of one map: $(ratio "$(value wall_neato_one)" "$(value wall_sync_one)") x
 one new map into $small_library desktop maps: $(value wall_new_small) ms
 one new map into $large_library desktop maps: $(value wall_new_large) ms
-  ratio: $(ratio "$(value wall_new_large)" "$(value wall_new_small)") (target <= 12)
+  ratio: $(ratio "$(value wall_new_large)" "$(value wall_new_small)")$(target "<= 12")
 handheld of $big_handheld records: $(value wall_big_handheld) ms, $big_per_map ms per map; $(value big_maps) maps, $(value big_xml) XML files, $(value big_pages) pages, $(value big_index_rows) index rows
 
-peak memory (MiB): $sync_maps typical $(mib "$(value peak_sync_typical)"); $sync_maps with the largest $(mib "$(value peak_sync_largest)") (target <= 24);
-  new into $small_library $(mib "$(value peak_new_small)"); new into $large_library $(mib "$(value peak_new_large)") (target <= 64);
+peak memory (MiB): $sync_maps typical $(mib "$(value peak_sync_typical)"); $sync_maps with the largest $(mib "$(value peak_sync_largest)")$(target "<= 24");
+  new into $small_library $(mib "$(value peak_new_small)"); new into $large_library $(mib "$(value peak_new_large)")$(target "<= 64");
   $big_handheld records $(mib "$(value peak_big_handheld)"); neato one map $(mib "$(value peak_neato_one)")
 REPORT
 if [ $callgrind -eq 1 ]; then

@@ -155,11 +155,22 @@ void FillRounded(MonoBitmap *bitmap, const Box &box, const std::vector<Point64> 
     }
 }
 
+// The quarter of the last corner size asked for: boxes of a picture share it.
+const std::vector<Point64> &CornerQuarter(int64_t width, int64_t height) {
+    static int64_t lastWidth = -1, lastHeight = -1;
+    static std::vector<Point64> quarter;
+    if (width != lastWidth || height != lastHeight) {
+        quarter = EllipseQuarter(width, height);
+        lastWidth = width;
+        lastHeight = height;
+    }
+    return quarter;
+}
+
 void DrawRoundedBox(MonoBitmap *bitmap, const Box &box, int64_t ellipseWidth, int64_t ellipseHeight, bool penWhite,
                     bool brushWhite) {
-    std::vector<Point64> outline =
-        RoundedOutline(EllipseQuarter(ellipseWidth, ellipseHeight), box.Width(), box.Height(), ellipseWidth,
-                       ellipseHeight);
+    std::vector<Point64> outline = RoundedOutline(CornerQuarter(ellipseWidth, ellipseHeight), box.Width(),
+                                                  box.Height(), ellipseWidth, ellipseHeight);
     FillRounded(bitmap, box, outline, brushWhite);
     for (Point64 &p : outline) {
         p.x += box.left;
