@@ -9,6 +9,7 @@
 // complete again.
 #include "conduit/conduit_exports.h"
 #include "conduit/module_instance.h"
+#include "desktop/catalogue.h"
 #include "platform/hotsync_log.h"
 #include "platform/posix/file_fault_control.h"
 #include "platform/posix/handheld_control.h"
@@ -19,9 +20,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <set>
 #include <tuple>
@@ -85,26 +86,6 @@ std::string Lines(const Log &log) {
         text += "  [" + std::to_string(entry.activity) + "] " + entry.text + "\n";
     return text;
 }
-
-bool Logged(const Log &log, const std::string &text) {
-    for (const LoggedEntry &entry : log)
-        if (entry.text.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
-// " (Err #" and a signed number, as every reported error ends.
-bool EndsInErrorNumber(const std::string &text) {
-    size_t at = text.rfind(" (Err #");
-    if (at == std::string::npos || text.back() != ')')
-        return false;
-    std::string number = text.substr(at + 7, text.size() - at - 8);
-    if (!number.empty() && number[0] == '-')
-        number.erase(0, 1);
-    return !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
-}
-
-const char REPORT_LINE[] = "> Please report these errors to <";
 
 class FaultPointsTest : public ::testing::TestWithParam<std::tuple<FaultMode, int>> {
   protected:
@@ -180,46 +161,12 @@ class FaultPointsTest : public ::testing::TestWithParam<std::tuple<FaultMode, in
     // What is wrong with the session's log and the library after a run with
     // operation k failing as the mode says.
     std::vector<std::string> ProblemsOfFaultyRun(const Log &log) {
-        std::vector<std::string> problems;
-        int32_t last = log.empty() ? -1 : log.back().activity;
-        if (last != LOG_SYNC_DONE && last != LOG_SYNC_FAILED)
-            return {"the session did not end"};
-        for (const LoggedEntry &entry : log)
-            if (entry.text.rfind("> ", 0) == 0 && entry.text.rfind(REPORT_LINE, 0) != 0 &&
-                entry.text.rfind("> This error occurred while converting", 0) != 0 && !EndsInErrorNumber(entry.text))
-                problems.push_back("an error line without its number: " + entry.text);
-        if (last == LOG_SYNC_FAILED) {
-            if (log.size() < 3 || log[log.size() - 2].text.rfind(REPORT_LINE, 0) != 0)
-                problems.push_back("a failed session without the closing line");
-            else if (log[log.size() - 3].activity != LOG_ERROR)
-                problems.push_back("a failed session that does not say what failed");
-        }
+        std::vector<std::string> problems = SessionProblems(App(), log, handheldMaps_, beforeMaps_);
         // A failure that left no trace in the log must have changed nothing.
         if (log == cleanLog_ && ReadFolderFiles(App()) != clean_)
             problems.push_back("a silent failure that changed the library");
-
         for (const std::string &lost : LostMaps(App(), beforeMaps_, known_))
             problems.push_back(lost);
-
-        // A session that ended well converted every map it did not give up.
-        if (last == LOG_SYNC_DONE) {
-            std::vector<std::string> indexed = IndexedPages(App());
-            DataFolderMaps found = ReadDataFolderMaps(Data());
-            for (const MapIdentity &map : afterMaps_) {
-                bool givenUp = Logged(log, "converting \"" + map.name + "\" by " + map.author + ".");
-                bool listed = false;
-                for (const auto &[file, identity] : found.pictures) {
-                    std::string page = file.substr(0, file.rfind('.')) + ".html";
-                    if (identity == map && FileExists(Data() + "/" + page) &&
-                        std::find(indexed.begin(), indexed.end(), page) != indexed.end())
-                        listed = true;
-                }
-                bool expected = handheldMaps_.count(map) == 0 || !givenUp;
-                if (expected && !listed)
-                    problems.push_back("the session ended well, but " + Describe(map) +
-                                       " has no listed page");
-            }
-        }
         return problems;
     }
 
@@ -274,6 +221,35 @@ TEST_P(FaultPointsTest, EveryFailingOperationLosesNothingAndTheNextHotSyncMendsI
             ADD_FAILURE() << where << ":\n" << text << "log of the failing run:\n" << Lines(log);
         }
     }
+}
+
+// The older copy of a map goes file by file. Stopped after any of them, what
+// is left is still claimed by its picture (so that a later run deletes it), or
+// nothing is left at all: never a page or XML file that no picture names.
+TEST(StoppedDeletionTest, NoPageOrXmlFileOutlivesItsPicture) {
+    TempFolder data;
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(data.path().c_str()), 0);
+    CatalogueEntry entry;
+    EmptyCatalogueEntry(&entry);
+    std::strcpy(entry.pngFile, "CatsBob.png");
+    std::strcpy(entry.htmlFile, "CatsBob.html");
+    std::strcpy(entry.xmlFile, "CatsBob.xml");
+    for (unsigned long stop = 1; stop <= 4; ++stop) {
+        for (const char *file : {entry.pngFile, entry.htmlFile, entry.xmlFile})
+            WriteWholeFile(data.file(file), "a file of the older copy");
+        ResetFileOperations();
+        FailFileOperationsFrom(stop, EIO, ALL_FILE_OPERATIONS);
+        ClearLog();
+        DeleteEntryFiles(&entry);
+        ResetFileOperations();
+        bool picture = FileExists(data.file(entry.pngFile));
+        bool others = FileExists(data.file(entry.htmlFile)) || FileExists(data.file(entry.xmlFile));
+        EXPECT_TRUE(picture || !others) << "stopped at removal " << stop;
+        EXPECT_EQ(picture, stop <= 3) << "stopped at removal " << stop;
+    }
+    ASSERT_EQ(chdir(here), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FaultPointsTest, ::testing::Combine(::testing::ValuesIn(MODES), ::testing::Range(0, SHARDS)),

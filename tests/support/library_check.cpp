@@ -5,6 +5,7 @@
 #include "conduit/status.h"
 #include "desktop/catalogue_entry.h"
 #include "picture/png_map_file.h"
+#include "platform/hotsync_log.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -101,6 +102,29 @@ void CheckPages(const std::string &dataFolder, const std::vector<std::string> &p
             problems->push_back("the page " + pages[i] + " does not link its neighbours");
     }
 }
+
+// " (Err #" and a signed number, as every reported error ends.
+bool EndsInErrorNumber(const std::string &text) {
+    size_t at = text.rfind(" (Err #");
+    if (at == std::string::npos || text.back() != ')')
+        return false;
+    std::string number = text.substr(at + 7, text.size() - at - 8);
+    if (!number.empty() && number[0] == '-')
+        number.erase(0, 1);
+    return !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool Logged(const std::vector<LoggedEntry> &log, const std::string &text) {
+    for (const LoggedEntry &entry : log)
+        if (entry.text.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool StartsWith(const std::string &text, const std::string &start) { return text.rfind(start, 0) == 0; }
+
+const char REPORT_LINE[] = "> Please report these errors to <";
+const char MAP_LINE[] = "> This error occurred while converting ";
 
 } // namespace
 
@@ -272,5 +296,42 @@ std::vector<std::string> LostMaps(const std::string &appFolder, const std::set<M
     for (const MapIdentity &map : before)
         if (whole.count(map) == 0)
             problems.push_back("lost: " + Describe(map));
+    return problems;
+}
+
+std::vector<std::string> SessionProblems(const std::string &appFolder, const std::vector<LoggedEntry> &log,
+                                         const std::set<MapIdentity> &handheld,
+                                         const std::set<MapIdentity> &before) {
+    int32_t last = log.empty() ? -1 : log.back().activity;
+    if (last != LOG_SYNC_DONE && last != LOG_SYNC_FAILED)
+        return {"the session did not end"};
+    std::vector<std::string> problems;
+    for (const LoggedEntry &entry : log)
+        if (StartsWith(entry.text, "> ") && !StartsWith(entry.text, REPORT_LINE) && !StartsWith(entry.text, MAP_LINE) &&
+            !EndsInErrorNumber(entry.text))
+            problems.push_back("an error line without its number: " + entry.text);
+    if (last == LOG_SYNC_FAILED) {
+        if (log.size() < 3 || !StartsWith(log[log.size() - 2].text, REPORT_LINE))
+            problems.push_back("a failed session without the closing line");
+        else if (log[log.size() - 3].activity != LOG_ERROR)
+            problems.push_back("a failed session that does not say what failed");
+        return problems;
+    }
+    std::vector<std::string> indexed = IndexedPages(appFolder);
+    std::map<std::string, MapIdentity> pictures = ReadDataFolderMaps(appFolder + "/Data").pictures;
+    std::set<MapIdentity> all = before;
+    all.insert(handheld.begin(), handheld.end());
+    for (const MapIdentity &map : all) {
+        bool givenUp = handheld.count(map) > 0 && Logged(log, "converting \"" + map.name + "\" by " + map.author + ".");
+        bool listed = false;
+        for (const auto &[file, identity] : pictures) {
+            std::string page = Stem(file) + ".html";
+            if (identity == map && FileExists(appFolder + "/Data/" + page) &&
+                std::find(indexed.begin(), indexed.end(), page) != indexed.end())
+                listed = true;
+        }
+        if (!givenUp && !listed)
+            problems.push_back("the session ended well, but " + Describe(map) + " has no listed page");
+    }
     return problems;
 }

@@ -4,6 +4,8 @@
 // For the tests of failing disks, stopped runs and runs side by side.
 #pragma once
 
+#include "test_support.h"
+
 #include <cstdint>
 #include <map>
 #include <set>
@@ -57,6 +59,15 @@ std::vector<std::string> LibraryProblems(const std::string &appFolder, const std
 // What a failed or stopped run may leave besides is for the next run to mend.
 std::vector<std::string> LostMaps(const std::string &appFolder, const std::set<MapIdentity> &before,
                                   const KnownMaps &known);
+
+// What is untrue or missing in the log of a session that ran into trouble,
+// given the library it left: the session must end, a failed one with the
+// closing line after the line that says what failed; every error line must
+// carry its number; and a session that ended well must have converted every
+// map of the handheld it did not give up, and kept the maps of before listed.
+std::vector<std::string> SessionProblems(const std::string &appFolder, const std::vector<LoggedEntry> &log,
+                                         const std::set<MapIdentity> &handheld,
+                                         const std::set<MapIdentity> &before);
 
 // The pages the index page links to, in its order.
 std::vector<std::string> IndexedPages(const std::string &appFolder);
