@@ -1,15 +1,19 @@
-// One whole text to one file: line ends as asked, and a check that every byte
-// reached the disk (a short write, a failed flush or close all count).
+// One whole text to one file: line ends as asked, written under a temporary
+// name and renamed over the final one only when every byte reached the disk
+// (a short write, a failed flush or close all count), so that a page or XML
+// file is never left half written and the old one stays on a failure.
 #include "pages/text_file.h"
 
+#include "desktop/replacement_file.h"
+#include "platform/file_system.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
 bool WriteBytes(FILE *file, const char *bytes, size_t length) {
-    return std::fwrite(bytes, 1, length, file) == length;
+    return WriteStream(bytes, 1, length, file) == length;
 }
 
 bool WriteLines(FILE *file, const char *text, size_t length, LineEnding ending) {
@@ -32,18 +36,20 @@ bool WriteLines(FILE *file, const char *text, size_t length, LineEnding ending) 
 
 TextFileResult WriteTextFile(const char *fileName, const char *text, size_t length, LineEnding ending,
                              int *errorCode) {
-    errno = 0;
-    FILE *file = std::fopen(fileName, "wb");
-    if (file == nullptr) {
+    ReplacementFile file;
+    if (!OpenReplacement(&file, fileName)) {
         *errorCode = errno;
         return TEXT_FILE_NOT_CREATED;
     }
     errno = 0;
-    bool written = WriteLines(file, text, length, ending) && std::fflush(file) == 0;
-    int writeError = errno;
-    bool closed = std::fclose(file) == 0;
-    if (written && closed)
+    bool written = WriteLines(file.stream, text, length, ending);
+    switch (FinishReplacement(&file, written, errorCode)) {
+    case REPLACEMENT_DONE:
         return TEXT_FILE_WRITTEN;
-    *errorCode = written ? errno : writeError;
-    return TEXT_FILE_NOT_WRITTEN;
+    case REPLACEMENT_NOT_WRITTEN:
+        return TEXT_FILE_NOT_WRITTEN;
+    case REPLACEMENT_NOT_RENAMED:
+        break;
+    }
+    return TEXT_FILE_NOT_REPLACED;
 }
