@@ -1,45 +1,107 @@
-// Settling the catalogue of a large library: sorting 10,000 desktop maps and
-// as many maps of the run, half of them converted again, and resolving the
-// duplicates. The work should grow with n log n, not with n squared.
-#include "desktop/catalogue.h"
+// The end of a run over a large library: sorting the catalogue, resolving its
+// duplicates, and formatting a map page and the index page. The catalogue
+// holds N desktop maps and N maps of the run, half of them desktop maps
+// converted again. Sorting should grow with n log n and everything else
+// linearly, never with n squared.
+#include "bench_maps.h"
+
+#include "conduit/status.h"
+#include "pages/index_page.h"
+#include "pages/map_page.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstring>
+#include <filesystem>
 
 namespace {
 
-void FillEntry(CatalogueEntry *entry, int number, uint8_t state) {
-    std::snprintf(entry->name, sizeof entry->name, "Map %d", number * 7919 % 10007);
-    UpperCaseCopy(entry->nameKey, entry->name);
-    std::snprintf(entry->author, sizeof entry->author, "Author %d", number % 13);
-    UpperCaseCopy(entry->authorKey, entry->author);
-    entry->created = 1008079509u + (uint32_t)number;
-    entry->state = state;
+void MakeCatalogue(Catalogue *catalogue, uint16_t each) {
+    *catalogue = Catalogue{nullptr, 0};
+    AllocateCatalogue((uint16_t)(2 * each), catalogue);
+    FillBenchCatalogue(catalogue, each, each);
 }
 
-void BM_SortAndResolveDuplicates(benchmark::State &state) {
-    const uint16_t desktop = (uint16_t)state.range(0);
-    const uint16_t handheld = desktop;
+// The catalogue is released without leaving the benchmark's folder.
+void ReleaseBenchCatalogue(Catalogue *catalogue) {
+    std::filesystem::path folder = std::filesystem::current_path();
+    ReleaseCatalogue(catalogue);
+    std::filesystem::current_path(folder);
+}
+
+void BM_SortCatalogue(benchmark::State &state) {
+    uint16_t each = (uint16_t)state.range(0);
     for (auto _ : state) {
         state.PauseTiming();
-        Catalogue catalogue{nullptr, 0};
-        AllocateCatalogue((uint16_t)(desktop + handheld), &catalogue);
-        for (uint16_t i = 0; i < desktop; ++i)
-            FillEntry(catalogue.entries[i], i, ENTRY_DESKTOP);
-        // Every other desktop map was converted again; the others are new.
-        for (uint16_t i = 0; i < handheld; ++i)
-            FillEntry(catalogue.entries[desktop + i], i % 2 == 0 ? i : desktop + i, ENTRY_HANDHELD);
+        Catalogue catalogue;
+        MakeCatalogue(&catalogue, each);
         state.ResumeTiming();
         SortCatalogue(&catalogue);
-        benchmark::DoNotOptimize(ResolveDuplicates(&catalogue));
         state.PauseTiming();
-        ReleaseCatalogue(&catalogue);
+        ReleaseBenchCatalogue(&catalogue);
         state.ResumeTiming();
     }
 }
 
+// The removed entries' files are deleted in an empty folder, so every
+// deletion is the system call a run makes for a file that is already gone.
+void BM_ResolveDuplicates(benchmark::State &state) {
+    uint16_t each = (uint16_t)state.range(0);
+    std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(BenchFolder("veltrin-bench-duplicates"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Catalogue catalogue;
+        MakeCatalogue(&catalogue, each);
+        SortCatalogue(&catalogue);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ResolveDuplicates(&catalogue));
+        state.PauseTiming();
+        ReleaseBenchCatalogue(&catalogue);
+        state.ResumeTiming();
+    }
+    std::filesystem::current_path(saved);
+}
+
+// The page of a map in the middle of the catalogue, with both neighbours.
+void BM_FormatMapPage(benchmark::State &state) {
+    Catalogue catalogue;
+    MakeCatalogue(&catalogue, 100);
+    TextBuffer text;
+    StartTextBuffer(&text, PAGE_BUFFER_SIZE, false);
+    for (auto _ : state) {
+        if (FormatMapPage(&text, 100, &catalogue) != RESULT_OK)
+            state.SkipWithError("the page did not fit");
+        benchmark::DoNotOptimize(text.bytes);
+    }
+    state.counters["bytes"] = (double)text.length;
+    ReleaseTextBuffer(&text);
+    ReleaseBenchCatalogue(&catalogue);
+}
+
+// The index page of all 2N entries, in a buffer that starts at its first
+// capacity every time, as in a run.
+void BM_BuildIndexPage(benchmark::State &state) {
+    uint16_t each = (uint16_t)state.range(0);
+    Catalogue catalogue;
+    MakeCatalogue(&catalogue, each);
+    SortCatalogue(&catalogue);
+    size_t length = 0;
+    for (auto _ : state) {
+        TextBuffer text;
+        StartTextBuffer(&text, INDEX_BUFFER_SIZE, true);
+        if (BuildIndexPage(&text, &catalogue) != RESULT_OK)
+            state.SkipWithError("the index did not fit");
+        length = text.length;
+        ReleaseTextBuffer(&text);
+    }
+    state.counters["bytes"] = (double)length;
+    state.SetItemsProcessed(state.iterations() * catalogue.count);
+    ReleaseBenchCatalogue(&catalogue);
+}
+
 } // namespace
 
-BENCHMARK(BM_SortAndResolveDuplicates)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortCatalogue)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResolveDuplicates)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormatMapPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildIndexPage)->Arg(50)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

@@ -1,212 +1,187 @@
-// The PNG map file against libpng alone: writing a map picture to its file
-// against encoding the same rows with the same settings into memory, and
-// reading the metadata of a library of map files against just opening each
-// file, reading its first 4 KiB and closing it.
-#include "conduit/product.h"
+// The PNG map file against libpng alone: writing a drawn map to its file
+// against encoding the same rows with the same settings into memory, for the
+// typical, the largest and the empty map; and reading the metadata of a
+// library of map files against just opening each file, reading its first
+// 4 KiB and closing it.
+#include "bench_maps.h"
+#include "libpng_floor.h"
+
 #include "conduit/status.h"
-#include "desktop/catalogue_entry.h"
+#include "desktop/catalogue.h"
 #include "picture/png_map_file.h"
 
 #include <benchmark/benchmark.h>
-#include <png.h>
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A map-like picture: white, with framed boxes and lines between them.
-struct Picture {
-    int width;
-    int height;
-    size_t rowBytes;
+const float TZ_HOURS = 5;
+
+// The map drawn once, with its picture kept for every benchmark that writes it.
+struct DrawnMap {
+    bool made = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
     std::vector<unsigned char> pixels;
-    std::vector<unsigned char *> rows;
-    DrawingSurface surface;
+    std::vector<png_bytep> rows;
+    std::vector<MapPngText> texts; // as the map file holds them
 };
 
-void SetBlack(Picture *picture, int x, int y) {
-    if (x >= 0 && y >= 0 && x < picture->width && y < picture->height)
-        picture->rows[y][x / 8] &= (unsigned char)~(0x80 >> (x % 8));
+DrawnMap drawn[BENCH_MAP_COUNT];
+
+// The picture's rows copied out of the surface, and the texts as the writer
+// made them, read back from a file it wrote.
+const DrawnMap *Drawn(int which) {
+    DrawnMap &map = drawn[which];
+    if (map.made)
+        return &map;
+    if (!DrawBenchMap(which))
+        return nullptr;
+    DrawingSurface *surface = BenchSurface();
+    map.width = (uint32_t)(surface->bounds.right - surface->bounds.left);
+    map.height = (uint32_t)(surface->bounds.bottom - surface->bounds.top);
+    size_t rowBytes = (map.width + 7) / 8;
+    map.pixels.resize(rowBytes * map.height);
+    for (uint32_t y = 0; y < map.height; ++y)
+        std::copy(surface->rows[y], surface->rows[y] + rowBytes, map.pixels.begin() + y * rowBytes);
+    for (uint32_t y = 0; y < map.height; ++y)
+        map.rows.push_back(map.pixels.data() + y * rowBytes);
+    Rect16 extent;
+    std::string file = BenchFolder("veltrin-bench-texts") + "/texts.png";
+    MapPngPicture written;
+    bool read = WritePngMapFile(TZ_HOURS, file.c_str(), LaidOutBenchMap(which, &extent), surface) == RESULT_OK &&
+                ReadMapPngPicture(file.c_str(), &written);
+    ReleaseMapPicture(surface);
+    if (!read || written.pixels != map.pixels)
+        return nullptr;
+    map.texts = written.texts;
+    map.made = true;
+    return &map;
 }
 
-void DrawLine(Picture *picture, int x0, int y0, int x1, int y1) {
-    int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-    for (int i = 0; i <= steps; ++i)
-        SetBlack(picture, x0 + (x1 - x0) * i / std::max(steps, 1), y0 + (y1 - y0) * i / std::max(steps, 1));
+// A surface holding the drawn rows, as the writer takes them.
+DrawingSurface SurfaceOf(const DrawnMap *map) {
+    DrawingSurface surface{};
+    surface.bounds = Rect16{0, 0, (int16_t)map->height, (int16_t)map->width};
+    surface.rows = const_cast<unsigned char **>(map->rows.data());
+    return surface;
 }
 
-Picture *MakeMapPicture(int width, int height) {
-    Picture *picture = new Picture;
-    picture->width = width;
-    picture->height = height;
-    picture->rowBytes = (size_t)(width + 7) / 8;
-    picture->pixels.assign(picture->rowBytes * (size_t)height, 0xFF);
-    for (int y = 0; y < height; ++y)
-        picture->rows.push_back(picture->pixels.data() + (size_t)y * picture->rowBytes);
-    const int nodes = 32;
-    int centres[nodes][2];
-    unsigned seed = 12345;
-    for (auto &centre : centres) {
-        seed = seed * 1103515245 + 12345;
-        centre[0] = 40 + (int)(seed >> 8) % std::max(width - 80, 1);
-        seed = seed * 1103515245 + 12345;
-        centre[1] = 20 + (int)(seed >> 8) % std::max(height - 40, 1);
+void BM_WritePngMapFile(benchmark::State &state) {
+    int which = (int)state.range(0);
+    const DrawnMap *map = Drawn(which);
+    if (map == nullptr) {
+        state.SkipWithError("the map could not be drawn");
+        return;
     }
-    for (int i = 0; i < nodes; ++i)
-        DrawLine(picture, centres[i][0], centres[i][1], centres[(i * 7 + 3) % nodes][0], centres[(i * 7 + 3) % nodes][1]);
-    for (const auto &centre : centres) {
-        int left = centre[0] - 38, right = centre[0] + 38, top = centre[1] - 12, bottom = centre[1] + 12;
-        for (int y = top; y <= bottom; ++y)
-            for (int x = left; x <= right; ++x)
-                if (x == left || x == right || y == top || y == bottom || (x * 5 + y * 3) % 17 == 0)
-                    SetBlack(picture, x, y);
-                else if (x >= 0 && y >= 0 && x < width && y < height)
-                    picture->rows[y][x / 8] |= (unsigned char)(0x80 >> (x % 8));
-    }
-    std::memset(&picture->surface, 0, sizeof picture->surface);
-    picture->surface.bounds = Rect16{0, 0, (int16_t)height, (int16_t)width};
-    picture->surface.rows = picture->rows.data();
-    return picture;
-}
-
-MapData *MakeMap(int number) {
-    MapData *map = static_cast<MapData *>(std::calloc(1, sizeof(MapData)));
-    std::snprintf(map->name, sizeof map->name, "Photosynthesis %d", number);
-    std::snprintf(map->author, sizeof map->author, "Alexandra Bell");
-    map->created = 1008079509u + (uint32_t)number;
-    return map;
-}
-
-std::string BenchFolder(const char *name) {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder.string();
-}
-
-void BM_WriteMapFile(benchmark::State &state) {
-    int size = (int)state.range(0);
-    Picture *picture = MakeMapPicture(size, size);
-    MapData *map = MakeMap(1);
-    std::string file = BenchFolder("veltrin-bench-write") + "/PhotosynthesiAlexandraB.png";
-    // A run always writes a file of a new name: the last one goes untimed.
+    DrawingSurface surface = SurfaceOf(map);
+    Rect16 extent;
+    const MapData *data = LaidOutBenchMap(which, &extent);
+    std::string file = BenchFolder("veltrin-bench-write") + "/WatercycleMsRivera.png";
+    // A run always writes a file of a new name: the removal goes untimed.
     for (auto _ : state) {
-        if (WritePngMapFile(5, file.c_str(), map, &picture->surface) != RESULT_OK)
+        if (WritePngMapFile(TZ_HOURS, file.c_str(), data, &surface) != RESULT_OK)
             state.SkipWithError("writing failed");
         state.PauseTiming();
         state.counters["bytes"] = (double)std::filesystem::file_size(file);
         std::remove(file.c_str());
         state.ResumeTiming();
     }
-    std::filesystem::remove_all(std::filesystem::path(file).parent_path());
-    std::free(map);
-    delete picture;
+    state.SetLabel(BenchMapName(which));
 }
 
-void AppendToMemory(png_structp png, png_bytep data, size_t length) {
-    auto *memory = static_cast<std::vector<unsigned char> *>(png_get_io_ptr(png));
-    memory->insert(memory->end(), data, data + length);
-}
-
-void SetText(png_text *entry, const char *key, const char *text) {
-    std::memset(entry, 0, sizeof *entry);
-    entry->compression = PNG_TEXT_COMPRESSION_NONE;
-    entry->key = (png_charp)key;
-    entry->text = (png_charp)text;
-    entry->text_length = std::strlen(text);
-}
-
-// libpng alone, with the map file's settings and texts, into memory.
+// libpng alone, with the map file's settings and texts, into memory; its
+// output is the map file's bytes.
 void BM_LibpngEncodeInMemory(benchmark::State &state) {
-    int size = (int)state.range(0);
-    Picture *picture = MakeMapPicture(size, size);
-    MapData *map = MakeMap(1);
+    int which = (int)state.range(0);
+    const DrawnMap *map = Drawn(which);
+    if (map == nullptr) {
+        state.SkipWithError("the map could not be drawn");
+        return;
+    }
     std::vector<unsigned char> memory;
     memory.reserve(4 << 20);
+    png_bytepp rows = const_cast<png_bytepp>(map->rows.data());
     for (auto _ : state) {
-        memory.clear();
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        if (setjmp(png_jmpbuf(png))) {
-            png_destroy_write_struct(&png, &info);
+        if (!EncodeMapRows(rows, map->width, map->height, map->texts, &memory))
             state.SkipWithError("encoding failed");
-            break;
-        }
-        png_set_write_fn(png, &memory, AppendToMemory, nullptr);
-        png_set_IHDR(png, info, (png_uint_32)size, (png_uint_32)size, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_ADAM7,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_color_16 white;
-        std::memset(&white, 0, sizeof white);
-        white.gray = 1;
-        png_set_bKGD(png, info, &white);
-        char seconds[16];
-        std::snprintf(seconds, sizeof seconds, "%lu", (unsigned long)map->created);
-        png_text texts[6];
-        SetText(&texts[0], "Creation Time", "11 Dec 2001 19:05:09 +0500");
-        SetText(&texts[1], "Software", "Orvik " CONDUIT_NAME " version " CONDUIT_VERSION_TEXT " by the Orvik Veltrin team");
-        SetText(&texts[2], "Author", map->author);
-        SetText(&texts[3], "Description", map->name);
-        SetText(&texts[4], "Creation Time (seconds since Jan 1, 1904)", seconds);
-        SetText(&texts[5], "File format version", FILE_FORMAT_VERSION);
-        png_set_text(png, info, texts, 6);
-        png_write_info(png, info);
-        png_write_image(png, picture->surface.rows);
-        png_write_end(png, nullptr);
-        png_destroy_write_struct(&png, &info);
         benchmark::DoNotOptimize(memory.data());
     }
     state.counters["bytes"] = (double)memory.size();
-    std::free(map);
-    delete picture;
+    state.SetLabel(BenchMapName(which));
 }
 
-// A library of map files, made once for the reading benchmarks.
+// The file alone: a new file of the map file's name receiving the bytes that
+// libpng made for the map, in one write, and closed. What the map file adds
+// to libpng alone can be no less than this.
+void BM_WriteFileAlone(benchmark::State &state) {
+    int which = (int)state.range(0);
+    const DrawnMap *map = Drawn(which);
+    std::vector<unsigned char> bytes;
+    if (map == nullptr || !EncodeMapRows(const_cast<png_bytepp>(map->rows.data()), map->width, map->height,
+                                         map->texts, &bytes)) {
+        state.SkipWithError("the map could not be encoded");
+        return;
+    }
+    std::string file = BenchFolder("veltrin-bench-file") + "/WatercycleMsRivera.png";
+    for (auto _ : state) {
+        FILE *stream = std::fopen(file.c_str(), "wb");
+        if (stream == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size() ||
+            std::fclose(stream) != 0)
+            state.SkipWithError("writing failed");
+        state.PauseTiming();
+        std::remove(file.c_str());
+        state.ResumeTiming();
+    }
+    state.SetLabel(BenchMapName(which));
+}
+
+// A library of typical map files under distinct names, made once for the
+// reading benchmarks: one map file written by the conduit, copied.
 const int LIBRARY_SIZE = 5000;
+
+std::string LibraryName(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%05dWatercycMsRivera.png", i);
+    return name;
+}
 
 const std::string &MapLibrary() {
     static std::string folder;
     if (!folder.empty())
         return folder;
     folder = BenchFolder("veltrin-bench-library");
-    std::atexit([] { std::filesystem::remove_all(folder); });
-    Picture *picture = MakeMapPicture(300, 300);
-    for (int i = 0; i < LIBRARY_SIZE; ++i) {
-        MapData *map = MakeMap(i);
-        char name[32];
-        std::snprintf(name, sizeof name, "Photosy%05dAlexan.png", i);
-        WritePngMapFile(5, (folder + "/" + name).c_str(), map, &picture->surface);
-        std::free(map);
+    const DrawnMap *map = Drawn(TYPICAL_MAP);
+    DrawingSurface surface = SurfaceOf(map);
+    Rect16 extent;
+    std::string first = folder + "/" + LibraryName(0);
+    std::vector<unsigned char> bytes;
+    if (WritePngMapFile(TZ_HOURS, first.c_str(), LaidOutBenchMap(TYPICAL_MAP, &extent), &surface) != RESULT_OK ||
+        !ReadFileBytes(first.c_str(), &bytes))
+        return folder;
+    for (int i = 1; i < LIBRARY_SIZE; ++i) {
+        FILE *file = std::fopen((folder + "/" + LibraryName(i)).c_str(), "wb");
+        if (file == nullptr)
+            break;
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
     }
-    delete picture;
     return folder;
 }
 
-std::vector<std::string> LibraryNames() {
-    std::vector<std::string> names;
-    for (int i = 0; i < LIBRARY_SIZE; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "Photosy%05dAlexan.png", i);
-        names.push_back(name);
-    }
-    return names;
-}
-
-void BM_ReadMapInfo(benchmark::State &state) {
+void BM_ReadPngMapInfo(benchmark::State &state) {
     std::string saved = std::filesystem::current_path().string();
     std::filesystem::current_path(MapLibrary());
-    std::vector<std::string> names = LibraryNames();
     for (auto _ : state)
-        for (const std::string &name : names) {
+        for (int i = 0; i < LIBRARY_SIZE; ++i) {
             CatalogueEntry entry;
             EmptyCatalogueEntry(&entry);
-            if (ReadPngMapInfo(name.c_str(), &entry) != RESULT_OK) {
+            if (ReadPngMapInfo(LibraryName(i).c_str(), &entry) != RESULT_OK) {
                 state.SkipWithError("reading failed");
                 break;
             }
@@ -219,11 +194,10 @@ void BM_ReadMapInfo(benchmark::State &state) {
 void BM_OpenRead4KiBClose(benchmark::State &state) {
     std::string saved = std::filesystem::current_path().string();
     std::filesystem::current_path(MapLibrary());
-    std::vector<std::string> names = LibraryNames();
     static char buffer[4096];
     for (auto _ : state)
-        for (const std::string &name : names) {
-            FILE *file = std::fopen(name.c_str(), "rb");
+        for (int i = 0; i < LIBRARY_SIZE; ++i) {
+            FILE *file = std::fopen(LibraryName(i).c_str(), "rb");
             if (file == nullptr) {
                 state.SkipWithError("opening failed");
                 break;
@@ -235,14 +209,41 @@ void BM_OpenRead4KiBClose(benchmark::State &state) {
     std::filesystem::current_path(saved);
 }
 
+// The data folder in a run over the same library: listing its PNG files once
+// (the count), and reading the metadata of each listed file (the scan).
+void BM_CountDesktopMaps(benchmark::State &state) {
+    std::string saved = std::filesystem::current_path().string();
+    std::filesystem::current_path(MapLibrary());
+    DesktopFiles files{nullptr, 0, 0, 0};
+    for (auto _ : state)
+        if (CountDesktopMaps(&files) != RESULT_OK || files.count != LIBRARY_SIZE)
+            state.SkipWithError("counting failed");
+    ReleaseDesktopFiles(&files);
+    std::filesystem::current_path(saved);
+}
+
+void BM_ScanDesktopMaps(benchmark::State &state) {
+    std::string saved = std::filesystem::current_path().string();
+    std::filesystem::current_path(MapLibrary());
+    DesktopFiles files{nullptr, 0, 0, 0};
+    CountDesktopMaps(&files);
+    Catalogue catalogue{nullptr, 0};
+    AllocateCatalogue(LIBRARY_SIZE, &catalogue);
+    for (auto _ : state)
+        if (ScanDesktopMaps(&catalogue, LIBRARY_SIZE, &files) != RESULT_OK)
+            state.SkipWithError("scanning failed");
+    ReleaseCatalogue(&catalogue);
+    ReleaseDesktopFiles(&files);
+    std::filesystem::current_path(saved);
+}
+
 } // namespace
 
-// Each size with the map file and libpng alone side by side.
-BENCHMARK(BM_WriteMapFile)->Arg(300)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LibpngEncodeInMemory)->Arg(300)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WriteMapFile)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LibpngEncodeInMemory)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WriteMapFile)->Arg(2859)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LibpngEncodeInMemory)->Arg(2859)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadMapInfo)->Unit(benchmark::kMillisecond);
+// Each map with the map file and libpng alone side by side.
+BENCHMARK(BM_WritePngMapFile)->DenseRange(0, BENCH_MAP_COUNT - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibpngEncodeInMemory)->DenseRange(0, BENCH_MAP_COUNT - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteFileAlone)->DenseRange(0, BENCH_MAP_COUNT - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadPngMapInfo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenRead4KiBClose)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountDesktopMaps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanDesktopMaps)->Unit(benchmark::kMillisecond);

@@ -34,6 +34,7 @@ struct ConversionRun {
     RecordReadRequest request;
     uint16_t recordCount;
     uint16_t desktopCount;
+    DesktopFiles desktopFiles;
     Catalogue catalogue;
     bool catalogueMade;
     char dataFolder[PATH_SIZE];
@@ -63,9 +64,10 @@ void ReleaseRecordBuffers(ConversionRun *run) {
     run->workingCopy = nullptr;
 }
 
-// Releases whatever of the catalogue, the surface, the XML models and the
-// buffers exists.
+// Releases whatever of the desktop's listing, the catalogue, the surface, the
+// XML models and the buffers exists.
 void ReleaseRun(ConversionRun *run) {
+    ReleaseDesktopFiles(&run->desktopFiles);
     if (run->catalogueMade)
         ReleaseCatalogue(&run->catalogue);
     run->catalogueMade = false;
@@ -95,20 +97,22 @@ int PrepareDesktop(ConversionRun *run, SyncDatabaseHandle database) {
     }
     run->surfaceMade = true;
     PrepareMapFonts(&run->surface);
-    if (CountDesktopMaps(&run->desktopCount) != RESULT_OK)
+    if (CountDesktopMaps(&run->desktopFiles) != RESULT_OK)
         return RESULT_QUIT;
-    uint32_t total = (uint32_t)run->recordCount + run->desktopCount;
+    uint32_t total = (uint32_t)run->recordCount + run->desktopFiles.count;
     if (total > MAX_CATALOGUE_TOTAL) {
         ReportError("We can't work with this many Veltrins at once. Please move some of the pictures out of "
                     "your Veltrin Data folder.",
                     (int32_t)total);
         return RESULT_QUIT;
     }
+    run->desktopCount = (uint16_t)run->desktopFiles.count;
     run->catalogueMade = true;
     if (AllocateCatalogue((uint16_t)total, &run->catalogue) != RESULT_OK)
         return RESULT_QUIT;
-    if (ScanDesktopMaps(&run->catalogue, run->desktopCount) != RESULT_OK)
+    if (ScanDesktopMaps(&run->catalogue, run->desktopCount, &run->desktopFiles) != RESULT_OK)
         return RESULT_QUIT;
+    ReleaseDesktopFiles(&run->desktopFiles);
     if (PrepareRunState(run->recordCount) != RESULT_OK)
         return RESULT_QUIT;
     run->runStateMade = true;

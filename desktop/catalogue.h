@@ -14,12 +14,24 @@ struct Catalogue {
     uint16_t count;           // slots in use
 };
 
-// The number of files (not folders) matching "*.png" in the data folder.
-int CountDesktopMaps(uint16_t *count);
+// The files (not folders) matching "*.png" in the data folder, in the order of
+// the folder search: listed once per run by the count, read by the scan.
+struct DesktopFiles {
+    char *names;     // each name NUL-terminated, one after the other
+    size_t length;   // bytes of names in use
+    size_t capacity; // bytes obtained
+    uint32_t count;  // names held
+};
+
+// Lists the files matching "*.png" in the data folder into files (emptied
+// first); their number is files->count.
+int CountDesktopMaps(DesktopFiles *files);
 // The array and its total entries, each emptied; count becomes total.
 int AllocateCatalogue(uint16_t total, Catalogue *catalogue);
-// Fills slots 0 onward from the PNG files of the data folder, at most desktopCount.
-int ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount);
+// Fills slots 0 onward from the listed files, at most desktopCount; a listed
+// file that is gone since is passed over.
+int ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount, const DesktopFiles *files);
+void ReleaseDesktopFiles(DesktopFiles *files);
 // Removes every entry that is neither ENTRY_DESKTOP nor ENTRY_HANDHELD, deleting
 // its files; answers the new count.
 uint16_t DropFailedEntries(Catalogue *catalogue);

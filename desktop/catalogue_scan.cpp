@@ -1,6 +1,6 @@
-// The maps already on the desktop: counting the PNG files of the data folder
-// (the current directory) and reading the metadata of each into the
-// catalogue's first slots.
+// The maps already on the desktop: listing the PNG files of the data folder
+// (the current directory) once, and reading the metadata of each listed file
+// into the catalogue's first slots.
 #include "desktop/catalogue.h"
 
 #include "conduit/error_report.h"
@@ -10,9 +10,13 @@
 #include "picture/png_map_file.h"
 #include "platform/win_files.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 const size_t PATTERN_SIZE = PATH_SIZE + sizeof VELTRIN_PATH_SEPARATOR "*.png";
+const size_t FIRST_NAMES_CAPACITY = 4096;
 
 // The current directory, the path separator and "*.png"; false when the
 // current directory cannot be read.
@@ -22,10 +26,6 @@ bool MakeSearchPattern(char pattern[PATTERN_SIZE]) {
 }
 
 bool IsFolder(const WIN32_FIND_DATAA *found) { return (found->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
-
-bool SearchFoundNothing(DWORD lastError) {
-    return lastError == ERROR_NO_MORE_FILES || lastError == ERROR_FILE_NOT_FOUND || lastError == 0;
-}
 
 int QuitRun(const char *message, int32_t number) {
     ReportError(message, number);
@@ -42,10 +42,33 @@ int ReportUnusableFile(const char *fileName, int status) {
     return RESULT_QUIT;
 }
 
+// Keeps one more name; false when there is no room for it.
+bool KeepName(DesktopFiles *files, const char *name) {
+    size_t size = std::strlen(name) + 1;
+    if (files->capacity - files->length < size) {
+        size_t capacity = files->capacity > 0 ? files->capacity : FIRST_NAMES_CAPACITY;
+        while (capacity - files->length < size)
+            capacity *= 2;
+        char *names = static_cast<char *>(std::realloc(files->names, capacity));
+        if (names == nullptr)
+            return false;
+        files->names = names;
+        files->capacity = capacity;
+    }
+    std::memcpy(files->names + files->length, name, size);
+    files->length += size;
+    ++files->count;
+    return true;
+}
+
+// A file of the listing that is gone since the count is passed over, as a
+// search made now would not have found it.
+bool IsGone(const char *fileName) { return PathExists(fileName) != 0; }
+
 } // namespace
 
-int CountDesktopMaps(uint16_t *count) {
-    *count = 0;
+int CountDesktopMaps(DesktopFiles *files) {
+    ReleaseDesktopFiles(files);
     char pattern[PATTERN_SIZE];
     if (!MakeSearchPattern(pattern))
         return QuitRun("Find Failed", 0);
@@ -58,8 +81,10 @@ int CountDesktopMaps(uint16_t *count) {
         return QuitRun("Find Failed", (int32_t)lastError);
     }
     do {
-        if (!IsFolder(&found))
-            ++*count;
+        if (!IsFolder(&found) && !KeepName(files, found.cFileName)) {
+            FindClose(search);
+            return QuitRun("We can't get space to work with information about your Veltrins.", 0);
+        }
     } while (FindNextFileA(search, &found));
     DWORD lastError = GetLastError();
     if (lastError != ERROR_NO_MORE_FILES) {
@@ -72,37 +97,22 @@ int CountDesktopMaps(uint16_t *count) {
     return RESULT_OK;
 }
 
-int ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount) {
-    char pattern[PATTERN_SIZE];
-    if (!MakeSearchPattern(pattern))
-        return QuitRun("Find not Found?!", 0);
-    SetLastError(0);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern, &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        DWORD lastError = GetLastError();
-        return SearchFoundNothing(lastError) ? RESULT_OK : QuitRun("Find not Found?!", (int32_t)lastError);
-    }
-    // Files added since the count are passed over: the catalogue has no
-    // slots for them.
+int ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount, const DesktopFiles *files) {
     uint16_t slots = desktopCount < catalogue->count ? desktopCount : catalogue->count;
     uint16_t slot = 0;
-    do {
-        if (IsFolder(&found) || slot >= slots)
+    const char *name = files->names;
+    for (uint32_t i = 0; i < files->count && slot < slots; ++i, name += std::strlen(name) + 1) {
+        int status = ReadPngMapInfo(name, catalogue->entries[slot]);
+        if (status == RESULT_QUIT && IsGone(name))
             continue;
-        int status = ReadPngMapInfo(found.cFileName, catalogue->entries[slot]);
-        if (status != RESULT_OK) {
-            FindClose(search);
-            return ReportUnusableFile(found.cFileName, status);
-        }
+        if (status != RESULT_OK)
+            return ReportUnusableFile(name, status);
         ++slot;
-    } while (FindNextFileA(search, &found));
-    DWORD lastError = GetLastError();
-    if (!SearchFoundNothing(lastError)) {
-        FindClose(search);
-        return QuitRun("Our Search Party got lost.", (int32_t)lastError);
     }
-    if (!FindClose(search))
-        return QuitRun("We're quitting, because our search cannot be ended...", 0);
     return RESULT_OK;
+}
+
+void ReleaseDesktopFiles(DesktopFiles *files) {
+    std::free(files->names);
+    *files = DesktopFiles{nullptr, 0, 0, 0};
 }

@@ -9,7 +9,6 @@
 #include "mapmodel/xml_text.h"
 #include "pages/text_file.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -27,10 +26,22 @@ void AppendQuotedText(TextBuffer *text, const char *value) {
     AppendText(text, "\"");
 }
 
+// The number in decimal, as "%d" writes it, between double quotes; written
+// here digit by digit, as a model holds a few hundred of them.
 void AppendQuotedNumber(TextBuffer *text, int number) {
     char digits[16];
-    std::snprintf(digits, sizeof digits, "\"%d\"", number);
-    AppendText(text, digits);
+    char *at = digits + sizeof digits;
+    *--at = '\0';
+    *--at = '"';
+    unsigned magnitude = number < 0 ? 0u - (unsigned)number : (unsigned)number;
+    do {
+        *--at = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0)
+        *--at = '-';
+    *--at = '"';
+    AppendText(text, at);
 }
 
 void AppendNode(TextBuffer *text, const BelNode *node) {

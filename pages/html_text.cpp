@@ -55,12 +55,14 @@ int ConvertForHtml(const char *source, char *destination, size_t room, int mode)
     for (const char *position = source; *position != '\0'; ++position) {
         char single[2];
         const char *piece = Replacement(position, elementContent, single);
-        size_t length = std::strlen(piece);
-        if (appended + length > limit)
+        size_t length = piece == single ? 1 : std::strlen(piece);
+        if (appended + length > limit) {
+            end[appended] = '\0';
             return RESULT_NEXT_MAP;
+        }
         std::memcpy(end + appended, piece, length);
         appended += length;
-        end[appended] = '\0';
     }
+    end[appended] = '\0';
     return RESULT_OK;
 }

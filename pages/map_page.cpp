@@ -1,5 +1,6 @@
-// Formatting and writing the map pages. Every page is rewritten in each run so
-// that its previous and next links follow the catalogue's current order.
+// Formatting and writing the map pages. Every page is made anew in each run so
+// that its previous and next links follow the catalogue's current order; a
+// page whose file already holds that text is not written again.
 #include "pages/map_page.h"
 
 #include "conduit/error_report.h"
@@ -135,9 +136,14 @@ int WriteMapPages(const Catalogue *catalogue) {
     for (uint16_t i = 0; i < catalogue->count; ++i) {
         // A page whose title did not fit is written as far as it got.
         FormatMapPage(&text, i, catalogue);
+        // A page that already reads so stays as it is: the files of a large
+        // library are then read, not rewritten, and only the pages around
+        // the maps that came or went reach the disk.
+        const char *page = catalogue->entries[i]->htmlFile;
+        if (TextFileHolds(page, text.bytes, text.length, LINE_END_CR_LF))
+            continue;
         int errorCode = 0;
-        if (WriteTextFile(catalogue->entries[i]->htmlFile, text.bytes, text.length, LINE_END_CR_LF, &errorCode) !=
-            TEXT_FILE_WRITTEN) {
+        if (WriteTextFile(page, text.bytes, text.length, LINE_END_CR_LF, &errorCode) != TEXT_FILE_WRITTEN) {
             ReleaseTextBuffer(&text);
             ReportError("We can't create an HTML file for your Veltrin.", 0);
             return RESULT_QUIT;

@@ -10,8 +10,9 @@
 
 const size_t PAGE_BUFFER_SIZE = 40000;
 
-// Rewrites the page of every entry of the final catalogue, in its order, in
-// the current directory (the data folder). RESULT_OK or RESULT_QUIT.
+// Makes the page of every entry of the final catalogue, in its order, in the
+// current directory (the data folder), writing those whose file does not
+// already hold exactly that page. RESULT_OK or RESULT_QUIT.
 int WriteMapPages(const Catalogue *catalogue);
 
 // Replaces the text with the page of the entry at index. RESULT_OK, or

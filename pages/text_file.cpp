@@ -32,6 +32,54 @@ bool WriteLines(FILE *file, const char *text, size_t length, LineEnding ending) 
     return true;
 }
 
+// The bytes WriteLines writes for a text, taken in order: runs of the text
+// itself, and for each line feed a CR LF where the ending asks for it.
+struct WrittenText {
+    const char *at;
+    const char *end;
+    bool crLf;
+    bool feedDue; // the CR of a line end has been taken, its LF comes next
+};
+
+// Takes the next count written bytes if they are these; false at the first
+// that differs or when the text ends before them.
+bool TakeWritten(WrittenText *text, const char *bytes, size_t count) {
+    while (count > 0) {
+        if (text->feedDue) {
+            if (*bytes != '\n')
+                return false;
+            text->feedDue = false;
+            ++text->at;
+            ++bytes;
+            --count;
+            continue;
+        }
+        if (text->at == text->end)
+            return false;
+        size_t run = (size_t)(text->end - text->at);
+        if (text->crLf) {
+            const char *feed = static_cast<const char *>(std::memchr(text->at, '\n', run));
+            if (feed == text->at) {
+                if (*bytes != '\r')
+                    return false;
+                text->feedDue = true;
+                ++bytes;
+                --count;
+                continue;
+            }
+            if (feed != nullptr)
+                run = (size_t)(feed - text->at);
+        }
+        size_t part = run < count ? run : count;
+        if (std::memcmp(text->at, bytes, part) != 0)
+            return false;
+        text->at += part;
+        bytes += part;
+        count -= part;
+    }
+    return true;
+}
+
 } // namespace
 
 TextFileResult WriteTextFile(const char *fileName, const char *text, size_t length, LineEnding ending,
@@ -52,4 +100,21 @@ TextFileResult WriteTextFile(const char *fileName, const char *text, size_t leng
         break;
     }
     return TEXT_FILE_NOT_REPLACED;
+}
+
+// Block by block against the bytes WriteLines would write, and nothing after
+// their end.
+bool TextFileHolds(const char *fileName, const char *text, size_t length, LineEnding ending) {
+    FILE *file = std::fopen(fileName, "rb");
+    if (file == nullptr)
+        return false;
+    WrittenText written = {text, text + length, ending == LINE_END_CR_LF, false};
+    char block[4096];
+    bool same = true;
+    size_t got;
+    while (same && (got = std::fread(block, 1, sizeof block, file)) > 0)
+        same = TakeWritten(&written, block, got);
+    same = same && !std::ferror(file) && written.at == written.end && !written.feedDue;
+    std::fclose(file);
+    return same;
 }

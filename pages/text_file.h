@@ -1,6 +1,7 @@
 // Writing a text built in memory to a file in one go, the one place where the
-// pages and XML files reach the disk. The file is replaced only by a whole new
-// one (desktop/replacement_file.h). Files are always opened in binary mode;
+// pages and XML files reach the disk, and telling whether a file already
+// holds such a text. The file is replaced only by a whole new one
+// (desktop/replacement_file.h). Files are always opened in binary mode;
 // the lines of pages and XML files are given CR LF here, so both builds write
 // the same bytes.
 #pragma once
@@ -25,3 +26,8 @@ enum TextFileResult {
 // number of the step that failed (0 when it left none).
 TextFileResult WriteTextFile(const char *fileName, const char *text, size_t length, LineEnding ending,
                              int *errorCode);
+
+// True when the file (relative to the current directory) already holds
+// exactly the bytes that WriteTextFile would write for the text; false when
+// they differ or the file cannot be read.
+bool TextFileHolds(const char *fileName, const char *text, size_t length, LineEnding ending);

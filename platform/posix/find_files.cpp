@@ -19,9 +19,20 @@
 
 namespace {
 
+// What the folder's listing said of an item: a folder, not a folder, or
+// something only a look at the item itself can tell (a link, or a file
+// system that does not say).
+enum ItemKind { ITEM_FILE, ITEM_FOLDER, ITEM_UNKNOWN };
+
+struct FoundItem {
+    std::string name;
+    std::string key; // the name in capitals: the order of the search
+    ItemKind kind;
+};
+
 struct FileSearch {
     std::string folder;
-    std::vector<std::string> names;
+    std::vector<FoundItem> items;
     size_t next = 0;
 };
 
@@ -42,28 +53,55 @@ bool Fails(FileSearchOperation operation, FileOperationKind kind, const char *ta
 
 char Fold(char c) { return (char)std::toupper((unsigned char)c); }
 
-// Windows wildcards: "*" any run of characters, "?" any one character.
+// Windows wildcards: "*" any run of characters, "?" any one character. After
+// a mismatch only the last "*" needs to take one character more: the parts
+// before it have matched as early as they can.
 bool MatchesWildcards(const char *pattern, const char *name) {
-    if (*pattern == '\0')
-        return *name == '\0';
-    if (*pattern == '*')
-        return MatchesWildcards(pattern + 1, name) || (*name != '\0' && MatchesWildcards(pattern, name + 1));
-    if (*name == '\0')
-        return false;
-    if (*pattern != '?' && Fold(*pattern) != Fold(*name))
-        return false;
-    return MatchesWildcards(pattern + 1, name + 1);
+    const char *star = nullptr;
+    const char *resume = nullptr;
+    while (*name != '\0') {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern != '\0' && (*pattern == '?' || Fold(*pattern) == Fold(*name))) {
+            ++pattern;
+            ++name;
+        } else if (star != nullptr) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*')
+        ++pattern;
+    return *pattern == '\0';
 }
 
-// By the upper-case names, byte by byte; names equal but for case by their bytes.
-bool ComesBefore(const std::string &a, const std::string &b) {
-    size_t common = std::min(a.size(), b.size());
-    for (size_t i = 0; i < common; ++i) {
-        unsigned char x = (unsigned char)Fold(a[i]), y = (unsigned char)Fold(b[i]);
-        if (x != y)
-            return x < y;
+std::string FoldedName(const char *name) {
+    std::string key(name);
+    for (char &c : key)
+        c = Fold(c);
+    return key;
+}
+
+// By the upper-case names, byte by byte, a name that begins a longer one
+// first; names equal but for case by their bytes.
+bool ComesBefore(const FoundItem &a, const FoundItem &b) {
+    int keys = a.key.compare(b.key);
+    return keys != 0 ? keys < 0 : a.name < b.name;
+}
+
+ItemKind KindOf(const dirent *item) {
+    switch (item->d_type) {
+    case DT_DIR:
+        return ITEM_FOLDER;
+    case DT_LNK:
+    case DT_UNKNOWN:
+        return ITEM_UNKNOWN;
+    default:
+        return ITEM_FILE;
     }
-    return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
 DWORD FolderError(int error) {
@@ -77,9 +115,9 @@ DWORD FolderError(int error) {
     }
 }
 
-// The matching names of the folder; false with the last error set when the
+// The matching items of the folder; false with the last error set when the
 // folder cannot be read, also part way: a listing cut short would hide files.
-bool ListMatches(const std::string &folder, const char *namePattern, std::vector<std::string> *names) {
+bool ListMatches(const std::string &folder, const char *namePattern, std::vector<FoundItem> *items) {
     DIR *directory = opendir(folder.c_str());
     if (directory == nullptr) {
         SetLastError(FolderError(errno));
@@ -91,7 +129,7 @@ bool ListMatches(const std::string &folder, const char *namePattern, std::vector
         if (item == nullptr)
             break;
         if (std::strlen(item->d_name) < MAX_PATH && MatchesWildcards(namePattern, item->d_name))
-            names->push_back(item->d_name);
+            items->push_back(FoundItem{item->d_name, FoldedName(item->d_name), KindOf(item)});
     }
     int error = errno;
     closedir(directory);
@@ -99,18 +137,21 @@ bool ListMatches(const std::string &folder, const char *namePattern, std::vector
         SetLastError(FolderError(error));
         return false;
     }
-    std::sort(names->begin(), names->end(), ComesBefore);
+    std::sort(items->begin(), items->end(), ComesBefore);
     return true;
 }
 
 // Hands out the next name; an item that is gone or cannot be examined counts
 // as a file.
-void Describe(const FileSearch *search, const std::string &name, LPWIN32_FIND_DATAA found) {
+void Describe(const FileSearch *search, const FoundItem &item, LPWIN32_FIND_DATAA found) {
     std::memset(found, 0, sizeof *found);
-    std::memcpy(found->cFileName, name.c_str(), name.size() + 1);
-    struct stat status;
-    std::string path = search->folder + "/" + name;
-    bool isFolder = stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    std::memcpy(found->cFileName, item.name.c_str(), item.name.size() + 1);
+    bool isFolder = item.kind == ITEM_FOLDER;
+    if (item.kind == ITEM_UNKNOWN) {
+        struct stat status;
+        std::string path = search->folder + "/" + item.name;
+        isFolder = stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    }
     found->dwFileAttributes = isFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
 
@@ -131,16 +172,16 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA found) {
     FileSearch *search = new FileSearch;
     search->folder = separator != nullptr ? std::string(pattern, separator == pattern ? 1 : separator - pattern) : ".";
     const char *namePattern = separator != nullptr ? separator + 1 : pattern;
-    if (!ListMatches(search->folder, namePattern, &search->names)) {
+    if (!ListMatches(search->folder, namePattern, &search->items)) {
         delete search;
         return INVALID_HANDLE_VALUE;
     }
-    if (search->names.empty()) {
+    if (search->items.empty()) {
         delete search;
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    Describe(search, search->names[search->next++], found);
+    Describe(search, search->items[search->next++], found);
     return search;
 }
 
@@ -152,11 +193,11 @@ BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA found) {
     }
     if (Fails(FILE_SEARCH_NEXT, FILE_FIND_NEXT, nullptr))
         return FALSE;
-    if (search->next >= search->names.size()) {
+    if (search->next >= search->items.size()) {
         SetLastError(ERROR_NO_MORE_FILES);
         return FALSE;
     }
-    Describe(search, search->names[search->next++], found);
+    Describe(search, search->items[search->next++], found);
     return TRUE;
 }
 

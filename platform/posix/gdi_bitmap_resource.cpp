@@ -57,13 +57,19 @@ bool ReadBmpLayout(const unsigned char *bytes, size_t size, BmpLayout *layout) {
 // Colour table entries are blue, green, red, reserved.
 bool EntryIsWhite(const unsigned char *entry) { return IsWhite(RGB(entry[2], entry[1], entry[0])); }
 
+// A file row becomes a bitmap row byte by byte: each bit takes the colour of
+// its table entry. The bits past the last pixel stay black, as in a new bitmap.
 void CopyBmpPixels(const BmpLayout &layout, MonoBitmap *bitmap) {
     bool white[2] = {EntryIsWhite(layout.colours), EntryIsWhite(layout.colours + 4)};
+    size_t bytes = ((size_t)bitmap->width + 7) / 8;
+    uint8_t lastMask = (uint8_t)(0xFF << ((8 - bitmap->width % 8) % 8));
     for (int y = 0; y < bitmap->height; ++y) {
         int fileRow = layout.height > 0 ? bitmap->height - 1 - y : y;
         const unsigned char *row = layout.pixels + (size_t)fileRow * layout.rowBytes;
-        for (int x = 0; x < bitmap->width; ++x)
-            PutPixel(bitmap, x, y, white[(row[x >> 3] >> (7 - (x & 7))) & 1]);
+        uint8_t *target = bitmap->bits.data() + (size_t)y * bitmap->rowBytes;
+        for (size_t i = 0; i < bytes; ++i)
+            target[i] = (uint8_t)((white[1] ? row[i] : 0) | (white[0] ? ~row[i] : 0));
+        target[bytes - 1] &= lastMask;
     }
 }
 

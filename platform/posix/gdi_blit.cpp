@@ -78,9 +78,20 @@ BOOL BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int sourceX
         copy = *from;
         read = &copy;
     }
-    for (int64_t row = 0; row < area.height; ++row)
-        for (int64_t column = 0; column < area.width; ++column)
-            PutPixel(target, area.x + column, area.y + row,
-                     PixelIsWhite(*read, (int)(sx + column), (int)(sy + row)));
+    // The area lies inside both bitmaps now: each row is copied as many
+    // pixels at once as reach to the end of a byte of the target's row.
+    for (int64_t row = 0; row < area.height; ++row) {
+        const uint8_t *sourceRow = read->bits.data() + (sy + row) * read->rowBytes;
+        uint8_t *targetRow = target->bits.data() + (area.y + row) * target->rowBytes;
+        for (int64_t column = 0; column < area.width;) {
+            int64_t to = area.x + column;
+            int64_t count = std::min<int64_t>(8 - (to & 7), area.width - column);
+            uint8_t pixels = RowBitsAt(sourceRow, (size_t)read->rowBytes, sx + column);
+            uint8_t mask = (uint8_t)(LeadingBits(count) >> (to & 7));
+            uint8_t &byte = targetRow[to >> 3];
+            byte = (uint8_t)((byte & ~mask) | ((pixels >> (to & 7)) & mask));
+            column += count;
+        }
+    }
     return TRUE;
 }

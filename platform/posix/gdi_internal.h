@@ -89,12 +89,37 @@ bool IsWhite(COLORREF colour);
 bool PenIsWhite(const DcState &state);
 bool BrushIsWhite(const DcState &state);
 
+// The pixels of one byte that the mask selects become white or black.
+inline void SetPixelBits(uint8_t *byte, uint8_t mask, bool white) {
+    if (white)
+        *byte |= mask;
+    else
+        *byte &= (uint8_t)~mask;
+}
+
 // Every drawing call writes pixels through these two, which clip to the
 // bitmap: the pixels of row y from x0 up to x1 (not included), and one pixel.
 // Coordinates are 64-bit so that no arithmetic on far-away points overflows.
+// One pixel at a time is the inner step of lines, glyphs and copies: it is
+// defined here, so that those loops do not pay a call for every pixel.
 void FillSpan(MonoBitmap *bitmap, int64_t x0, int64_t x1, int64_t y, bool white);
-void PutPixel(MonoBitmap *bitmap, int64_t x, int64_t y, bool white);
-bool PixelIsWhite(const MonoBitmap &bitmap, int x, int y);
+inline void PutPixel(MonoBitmap *bitmap, int64_t x, int64_t y, bool white) {
+    if (bitmap == nullptr || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height)
+        return;
+    SetPixelBits(bitmap->bits.data() + y * bitmap->rowBytes + (x >> 3), (uint8_t)(0x80 >> (x & 7)), white);
+}
+// Up to eight pixels of a 1-bit row from pixel `from` on, the first in the
+// most significant bit; pixels past the row's rowBytes read as 0.
+inline uint8_t RowBitsAt(const uint8_t *row, size_t rowBytes, int64_t from) {
+    size_t at = (size_t)(from >> 3);
+    unsigned window = (unsigned)row[at] << 8 | (at + 1 < rowBytes ? row[at + 1] : 0u);
+    return (uint8_t)((window << (from & 7)) >> 8);
+}
+// The first count (1 to 8) bits of a byte.
+inline uint8_t LeadingBits(int64_t count) { return (uint8_t)(0xFF00 >> count); }
+inline bool PixelIsWhite(const MonoBitmap &bitmap, int x, int y) {
+    return (bitmap.bits[(size_t)y * bitmap.rowBytes + (x >> 3)] & (0x80 >> (x & 7))) != 0;
+}
 
 // A one-pixel line from (x0, y0) to (x1, y1), the end point not drawn.
 void DrawLinePixels(MonoBitmap *bitmap, int64_t x0, int64_t y0, int64_t x1, int64_t y1, bool white);

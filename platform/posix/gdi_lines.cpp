@@ -26,11 +26,40 @@ void VisibleSteps(int64_t start, int direction, int64_t length, int64_t size, in
     }
 }
 
-// The other axis at step i of a line whose longer axis runs `major` steps
-// while the other moves by `minorDelta`: the exact position rounded to the
-// nearer pixel, a tie to the smaller coordinate.
-int64_t MinorAt(int64_t minorStart, int64_t minorDelta, int64_t major, int64_t i) {
-    return minorStart + CeilDivide((Wide)2 * minorDelta * i - major, (Wide)2 * major);
+// The other axis along a line whose longer axis runs `major` steps while the
+// other moves by `minorDelta` (|minorDelta| <= major): at step i the exact
+// position rounded to the nearer pixel, a tie to the smaller coordinate, i.e.
+// minorStart + ceil((2 minorDelta i - major) / (2 major)). The first visible
+// step is divided out in full; every later one adds 2 minorDelta to the
+// numerator and carries the remainder, which stays within [0, 2 major).
+struct MinorAxis {
+    int64_t position;
+    int64_t remainder; // position's numerator rounded up, less the exact one
+    int64_t step;      // 2 minorDelta
+    int64_t divisor;   // 2 major
+};
+
+MinorAxis StartMinorAxis(int64_t minorStart, int64_t minorDelta, int64_t major, int64_t i) {
+    // At the start point itself (the usual first visible step) the rounding
+    // is ceil(-1/2), that is 0: no division is needed.
+    if (i == 0)
+        return MinorAxis{minorStart, major, 2 * minorDelta, 2 * major};
+    Wide numerator = (Wide)2 * minorDelta * i - major;
+    Wide divisor = (Wide)2 * major;
+    int64_t rounded = CeilDivide(numerator, divisor);
+    return MinorAxis{minorStart + rounded, (int64_t)((Wide)rounded * divisor - numerator), 2 * minorDelta,
+                     2 * major};
+}
+
+void AdvanceMinorAxis(MinorAxis *axis) {
+    axis->remainder -= axis->step;
+    if (axis->remainder < 0) {
+        axis->remainder += axis->divisor;
+        ++axis->position;
+    } else if (axis->remainder >= axis->divisor) {
+        axis->remainder -= axis->divisor;
+        --axis->position;
+    }
 }
 
 } // namespace
@@ -42,17 +71,30 @@ void DrawLinePixels(MonoBitmap *bitmap, int64_t x0, int64_t y0, int64_t x1, int6
     int64_t dy = y1 - y0;
     int64_t adx = dx < 0 ? -dx : dx;
     int64_t ady = dy < 0 ? -dy : dy;
+    // A step to a neighbouring pixel draws the start point alone, and a
+    // level line is a span of its row: both as the general walk draws them.
+    if (adx <= 1 && ady <= 1) {
+        if (adx + ady > 0)
+            PutPixel(bitmap, x0, y0, white);
+        return;
+    }
+    if (ady == 0) {
+        FillSpan(bitmap, dx > 0 ? x0 : x1 + 1, dx > 0 ? x1 : x0 + 1, y0, white);
+        return;
+    }
     int64_t first, last;
     if (adx >= ady && adx > 0) {
         int sx = dx > 0 ? 1 : -1;
         VisibleSteps(x0, sx, adx, bitmap->width, &first, &last);
-        for (int64_t i = first; i < last; ++i)
-            PutPixel(bitmap, x0 + sx * i, MinorAt(y0, dy, adx, i), white);
+        MinorAxis y = StartMinorAxis(y0, dy, adx, first);
+        for (int64_t i = first; i < last; ++i, AdvanceMinorAxis(&y))
+            PutPixel(bitmap, x0 + sx * i, y.position, white);
     } else if (ady > adx) {
         int sy = dy > 0 ? 1 : -1;
         VisibleSteps(y0, sy, ady, bitmap->height, &first, &last);
-        for (int64_t i = first; i < last; ++i)
-            PutPixel(bitmap, MinorAt(x0, dx, ady, i), y0 + sy * i, white);
+        MinorAxis x = StartMinorAxis(x0, dx, ady, first);
+        for (int64_t i = first; i < last; ++i, AdvanceMinorAxis(&x))
+            PutPixel(bitmap, x.position, y0 + sy * i, white);
     }
 }
 

@@ -5,20 +5,22 @@
 #include "platform/posix/gdi_control.h"
 #include "platform/posix/gdi_internal.h"
 
-#include <map>
+#include <unordered_map>
 
 namespace {
 
 const int SYSTEM_FONT_NUMBER = 13;
 const LONG DEFAULT_FONT_HEIGHT = 16;
 
-std::map<GdiObject *, std::unique_ptr<GdiObject>> &Objects() {
-    static std::map<GdiObject *, std::unique_ptr<GdiObject>> objects;
+// Every drawing call looks its handles up here: hashed, as a map draws a few
+// hundred calls' worth of them.
+std::unordered_map<GdiObject *, std::unique_ptr<GdiObject>> &Objects() {
+    static std::unordered_map<GdiObject *, std::unique_ptr<GdiObject>> objects;
     return objects;
 }
 
-std::map<DeviceContext *, std::unique_ptr<DeviceContext>> &Contexts() {
-    static std::map<DeviceContext *, std::unique_ptr<DeviceContext>> contexts;
+std::unordered_map<DeviceContext *, std::unique_ptr<DeviceContext>> &Contexts() {
+    static std::unordered_map<DeviceContext *, std::unique_ptr<DeviceContext>> contexts;
     return contexts;
 }
 

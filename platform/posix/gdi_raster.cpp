@@ -1,9 +1,10 @@
 // The raster under every drawing call of the GDI stand-in: monochrome bitmaps,
-// the mapping of colours to black and white, and the one clipped routine
-// that writes pixels.
+// the mapping of colours to black and white, and the clipped fill of a span
+// of pixels that every area goes through.
 #include "platform/posix/gdi_internal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -47,23 +48,26 @@ bool AllocateMonoBitmap(MonoBitmap *bitmap, int width, int height) {
     return true;
 }
 
+// Whole bytes in the middle of the span are written at once; the bytes at its
+// ends keep the pixels outside it.
 void FillSpan(MonoBitmap *bitmap, int64_t x0, int64_t x1, int64_t y, bool white) {
     if (bitmap == nullptr || y < 0 || y >= bitmap->height)
         return;
     int64_t from = std::max<int64_t>(x0, 0);
     int64_t to = std::min<int64_t>(x1, bitmap->width);
+    if (from >= to)
+        return;
     uint8_t *row = bitmap->bits.data() + y * bitmap->rowBytes;
-    for (int64_t x = from; x < to; ++x) {
-        uint8_t mask = (uint8_t)(0x80 >> (x & 7));
-        if (white)
-            row[x >> 3] |= mask;
-        else
-            row[x >> 3] &= (uint8_t)~mask;
+    int64_t first = from >> 3;
+    int64_t last = (to - 1) >> 3;
+    uint8_t firstMask = (uint8_t)(0xFF >> (from & 7));
+    uint8_t lastMask = (uint8_t)(0xFF << (7 - ((to - 1) & 7)));
+    if (first == last) {
+        SetPixelBits(row + first, (uint8_t)(firstMask & lastMask), white);
+        return;
     }
+    SetPixelBits(row + first, firstMask, white);
+    std::memset(row + first + 1, white ? 0xFF : 0x00, (size_t)(last - first - 1));
+    SetPixelBits(row + last, lastMask, white);
 }
 
-void PutPixel(MonoBitmap *bitmap, int64_t x, int64_t y, bool white) { FillSpan(bitmap, x, x + 1, y, white); }
-
-bool PixelIsWhite(const MonoBitmap &bitmap, int x, int y) {
-    return (bitmap.bits[(size_t)y * bitmap.rowBytes + (x >> 3)] & (0x80 >> (x & 7))) != 0;
-}

@@ -4,7 +4,7 @@
 #include "platform/posix/gdi_internal.h"
 
 #include <algorithm>
-#include <map>
+#include <vector>
 
 namespace {
 
@@ -28,7 +28,7 @@ Box NormalBox(int left, int top, int right, int bottom) {
 void DrawClosedOutline(MonoBitmap *bitmap, const std::vector<Point64> &corners, bool white) {
     for (size_t i = 0; i < corners.size(); ++i) {
         const Point64 &from = corners[i];
-        const Point64 &to = corners[(i + 1) % corners.size()];
+        const Point64 &to = corners[i + 1 < corners.size() ? i + 1 : 0];
         DrawLinePixels(bitmap, from.x, from.y, to.x, to.y, white);
     }
 }
@@ -92,6 +92,7 @@ std::vector<Point64> EllipseQuarter(int64_t width, int64_t height) {
 std::vector<Point64> RoundedOutline(const std::vector<Point64> &quarter, int64_t width, int64_t height,
                                     int64_t ellipseWidth, int64_t ellipseHeight) {
     std::vector<Point64> outline;
+    outline.reserve(4 * quarter.size());
     auto right = [&](const Point64 &p) { return width - ellipseWidth + p.x; };
     auto left = [&](const Point64 &p) { return ellipseWidth - 1 - p.x; };
     auto bottom = [&](const Point64 &p) { return height - ellipseHeight + p.y; };
@@ -107,39 +108,69 @@ std::vector<Point64> RoundedOutline(const std::vector<Point64> &quarter, int64_t
     return outline;
 }
 
+// A row that the corners of a rounded outline reach, with the inner ends of
+// its left and right outline.
+struct CornerRow {
+    int64_t row;
+    int64_t innerLeft;
+    int64_t innerRight;
+};
+
+// The rows of the outline's points, in order: points left of the middle move
+// the inner left end to the right, the others move the inner right end left.
+std::vector<CornerRow> CornerRows(std::vector<Point64> points, int64_t width) {
+    std::sort(points.begin(), points.end(), [](const Point64 &a, const Point64 &b) { return a.y < b.y; });
+    std::vector<CornerRow> rows;
+    int64_t middle = width / 2;
+    for (const Point64 &p : points) {
+        if (rows.empty() || rows.back().row != p.y)
+            rows.push_back(CornerRow{p.y, 0, width - 1});
+        CornerRow &row = rows.back();
+        if (p.x < middle)
+            row.innerLeft = std::max(row.innerLeft, p.x);
+        else
+            row.innerRight = std::min(row.innerRight, p.x);
+    }
+    return rows;
+}
+
 // Fills the inside of the rounded outline: on each row between its top and
 // bottom side, the pixels between the inner ends of the left and the right
 // outline. Rows that no corner reaches lie between the straight sides.
 void FillRounded(MonoBitmap *bitmap, const Box &box, const std::vector<Point64> &outline, bool white) {
-    std::map<int64_t, std::pair<int64_t, int64_t>> cornerRows; // row -> inner left, inner right
-    int64_t middle = box.Width() / 2;
-    for (const Point64 &p : outline) {
-        auto entry = cornerRows.emplace(p.y, std::make_pair(int64_t(0), box.Width() - 1)).first;
-        if (p.x < middle)
-            entry->second.first = std::max(entry->second.first, p.x);
-        else
-            entry->second.second = std::min(entry->second.second, p.x);
-    }
-    int64_t firstRow = cornerRows.begin()->first;
-    int64_t lastRow = cornerRows.rbegin()->first;
+    std::vector<CornerRow> rows = CornerRows(outline, box.Width());
     int64_t from, to;
-    VisibleRows(*bitmap, box.top + firstRow + 1, box.top + lastRow, &from, &to);
+    VisibleRows(*bitmap, box.top + rows.front().row + 1, box.top + rows.back().row, &from, &to);
+    size_t next = 0;
     for (int64_t y = from; y < to; ++y) {
+        int64_t row = y - box.top;
+        while (next < rows.size() && rows[next].row < row)
+            ++next;
         int64_t innerLeft = 0, innerRight = box.Width() - 1;
-        auto found = cornerRows.find(y - box.top);
-        if (found != cornerRows.end()) {
-            innerLeft = found->second.first;
-            innerRight = found->second.second;
+        if (next < rows.size() && rows[next].row == row) {
+            innerLeft = rows[next].innerLeft;
+            innerRight = rows[next].innerRight;
         }
         FillSpan(bitmap, box.left + innerLeft + 1, box.left + innerRight, y, white);
     }
 }
 
+// The quarter of the last corner size asked for: boxes of a picture share it.
+const std::vector<Point64> &CornerQuarter(int64_t width, int64_t height) {
+    static int64_t lastWidth = -1, lastHeight = -1;
+    static std::vector<Point64> quarter;
+    if (width != lastWidth || height != lastHeight) {
+        quarter = EllipseQuarter(width, height);
+        lastWidth = width;
+        lastHeight = height;
+    }
+    return quarter;
+}
+
 void DrawRoundedBox(MonoBitmap *bitmap, const Box &box, int64_t ellipseWidth, int64_t ellipseHeight, bool penWhite,
                     bool brushWhite) {
-    std::vector<Point64> outline =
-        RoundedOutline(EllipseQuarter(ellipseWidth, ellipseHeight), box.Width(), box.Height(), ellipseWidth,
-                       ellipseHeight);
+    std::vector<Point64> outline = RoundedOutline(CornerQuarter(ellipseWidth, ellipseHeight), box.Width(),
+                                                  box.Height(), ellipseWidth, ellipseHeight);
     FillRounded(bitmap, box, outline, brushWhite);
     for (Point64 &p : outline) {
         p.x += box.left;

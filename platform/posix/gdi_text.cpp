@@ -72,17 +72,29 @@ void FillClipped(MonoBitmap *bitmap, int64_t left, int64_t top, int64_t right, i
         FillSpan(bitmap, std::max<int64_t>(left, clip.left), std::min<int64_t>(right, clip.right), y, white);
 }
 
+// The glyph's columns that fall inside both the clipping rectangle and the
+// bitmap are found once; each row then sets the pixels of its ink bits, as
+// many at once as reach to the end of a byte of the bitmap's row.
 void DrawGlyph(MonoBitmap *bitmap, const GlyphImage &glyph, int64_t penX, int64_t baseline, const RECT &clip,
                bool white) {
+    int64_t originX = penX + glyph.left;
+    int64_t firstColumn = std::max<int64_t>({0, clip.left - originX, -originX});
+    int64_t lastColumn = std::min<int64_t>({glyph.width, clip.right - originX, bitmap->width - originX});
+    if (firstColumn >= lastColumn)
+        return;
     for (int row = 0; row < glyph.rows; ++row) {
         int64_t y = baseline - glyph.top + row;
-        if (y < clip.top || y >= clip.bottom)
+        if (y < clip.top || y >= clip.bottom || y < 0 || y >= bitmap->height)
             continue;
         const uint8_t *bits = glyph.bits.data() + (size_t)row * glyph.pitch;
-        for (int column = 0; column < glyph.width; ++column) {
-            int64_t x = penX + glyph.left + column;
-            if ((bits[column >> 3] & (0x80 >> (column & 7))) && x >= clip.left && x < clip.right)
-                PutPixel(bitmap, x, y, white);
+        uint8_t *target = bitmap->bits.data() + y * bitmap->rowBytes;
+        for (int64_t column = firstColumn; column < lastColumn;) {
+            int64_t x = originX + column;
+            int64_t count = std::min<int64_t>(8 - (x & 7), lastColumn - column);
+            uint8_t ink = (uint8_t)(RowBitsAt(bits, (size_t)glyph.pitch, column) & LeadingBits(count));
+            if (ink != 0)
+                SetPixelBits(target + (x >> 3), (uint8_t)(ink >> (x & 7)), white);
+            column += count;
         }
     }
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,11 +79,13 @@ class CatalogueTest : public ::testing::Test {
     // files of the final catalogue in order.
     std::vector<std::string> Run(const std::vector<StoredMap> &handheld) {
         std::vector<std::string> final;
-        uint16_t desktopCount = 0;
-        EXPECT_EQ(CountDesktopMaps(&desktopCount), RESULT_OK);
+        DesktopFiles files{nullptr, 0, 0, 0};
+        EXPECT_EQ(CountDesktopMaps(&files), RESULT_OK);
+        uint16_t desktopCount = (uint16_t)files.count;
         Catalogue catalogue{nullptr, 0};
         EXPECT_EQ(AllocateCatalogue((uint16_t)(desktopCount + handheld.size()), &catalogue), RESULT_OK);
-        EXPECT_EQ(ScanDesktopMaps(&catalogue, desktopCount), RESULT_OK);
+        EXPECT_EQ(ScanDesktopMaps(&catalogue, desktopCount, &files), RESULT_OK);
+        ReleaseDesktopFiles(&files);
         for (size_t i = 0; i < handheld.size(); ++i) {
             CatalogueEntry *entry = catalogue.entries[desktopCount + i];
             auto map = MakeTestMap(handheld[i].name, handheld[i].author, handheld[i].created);
@@ -315,13 +318,14 @@ TEST_F(CatalogueTest, AFileThatWillNotGoIsReportedAndAMissingOneIsNot) {
     EXPECT_TRUE(LoggedEntries().empty());
 }
 
-TEST_F(CatalogueTest, TheScanReadsTheMapFilesButNoFolderAndNoMoreThanCounted) {
-    uint16_t count = 99;
-    EXPECT_EQ(CountDesktopMaps(&count), RESULT_OK);
-    EXPECT_EQ(count, 0) << "empty data folder";
+// The folder is listed once, by the count; the scan reads the listed files.
+TEST_F(CatalogueTest, TheScanReadsTheListedMapFilesButNoFolder) {
+    DesktopFiles files{nullptr, 0, 0, 0};
+    EXPECT_EQ(CountDesktopMaps(&files), RESULT_OK);
+    EXPECT_EQ(files.count, 0u) << "empty data folder";
     Catalogue catalogue{nullptr, 0};
     ASSERT_EQ(AllocateCatalogue(1, &catalogue), RESULT_OK);
-    EXPECT_EQ(ScanDesktopMaps(&catalogue, 0), RESULT_OK);
+    EXPECT_EQ(ScanDesktopMaps(&catalogue, 0, &files), RESULT_OK);
     EXPECT_EQ(catalogue.entries[0]->state, ENTRY_EMPTY);
     ReleaseCatalogue(&catalogue);
     ASSERT_EQ(chdir(data.path().c_str()), 0);
@@ -329,30 +333,30 @@ TEST_F(CatalogueTest, TheScanReadsTheMapFilesButNoFolderAndNoMoreThanCounted) {
     ASSERT_EQ(mkdir("old.png", 0755), 0);
     WriteMapFiles({"DogsAnn", "Dogs", "Ann", T, false});
     WriteMapFiles({"ZebraZed", "Zebra", "Zed", T, false});
-    EXPECT_EQ(CountDesktopMaps(&count), RESULT_OK);
-    EXPECT_EQ(count, 2) << "the folder old.png is no map";
-    // The folder shrinks between the count and the scan: a slot stays free,
-    // and the folder is not read into it.
-    std::remove("ZebraZed.png");
-    ASSERT_EQ(AllocateCatalogue(count, &catalogue), RESULT_OK);
-    EXPECT_EQ(ScanDesktopMaps(&catalogue, count), RESULT_OK);
-    EXPECT_STREQ(catalogue.entries[0]->pngFile, "DogsAnn.png");
+    EXPECT_EQ(CountDesktopMaps(&files), RESULT_OK);
+    EXPECT_EQ(files.count, 2u) << "the folder old.png is no map";
+    // A listed file goes before the scan: it is passed over and its slot
+    // stays free; a file that comes is not read.
+    std::remove("DogsAnn.png");
+    WriteMapFiles({"CatsBob", "Cats", "Bob", T, false});
+    ASSERT_EQ(AllocateCatalogue(2, &catalogue), RESULT_OK);
+    EXPECT_EQ(ScanDesktopMaps(&catalogue, 2, &files), RESULT_OK);
+    EXPECT_STREQ(catalogue.entries[0]->pngFile, "ZebraZed.png");
     EXPECT_EQ(catalogue.entries[0]->state, ENTRY_DESKTOP);
     EXPECT_EQ(catalogue.entries[1]->state, ENTRY_EMPTY);
     ReleaseCatalogue(&catalogue);
     ASSERT_EQ(chdir(data.path().c_str()), 0);
 
-    // The folder grows between the count and the scan: no more slots are
-    // filled than were counted.
-    EXPECT_EQ(CountDesktopMaps(&count), RESULT_OK);
-    EXPECT_EQ(count, 1);
-    WriteMapFiles({"CatsBob", "Cats", "Bob", T, false});
-    ASSERT_EQ(AllocateCatalogue(count, &catalogue), RESULT_OK);
-    EXPECT_EQ(ScanDesktopMaps(&catalogue, count), RESULT_OK);
+    // No more slots are filled than the count says.
+    EXPECT_EQ(CountDesktopMaps(&files), RESULT_OK);
+    EXPECT_EQ(files.count, 2u);
+    ASSERT_EQ(AllocateCatalogue(2, &catalogue), RESULT_OK);
+    EXPECT_EQ(ScanDesktopMaps(&catalogue, 1, &files), RESULT_OK);
     EXPECT_STREQ(catalogue.entries[0]->pngFile, "CatsBob.png");
-    EXPECT_EQ(catalogue.entries[0]->state, ENTRY_DESKTOP);
+    EXPECT_EQ(catalogue.entries[1]->state, ENTRY_EMPTY);
     EXPECT_TRUE(LoggedEntries().empty());
     ReleaseCatalogue(&catalogue);
+    ReleaseDesktopFiles(&files);
 }
 
 TEST_F(CatalogueTest, AnUnusablePngFileStopsTheRunNamingIt) {
@@ -371,11 +375,14 @@ TEST_F(CatalogueTest, AnUnusablePngFileStopsTheRunNamingIt) {
             WriteWholeFile(data.file(c.fileName), "not a picture");
         else
             WriteTextPng(data.file(c.fileName), {});
+        DesktopFiles files{nullptr, 0, 0, 0};
+        ASSERT_EQ(CountDesktopMaps(&files), RESULT_OK);
         Catalogue catalogue{nullptr, 0};
         ASSERT_EQ(AllocateCatalogue(2, &catalogue), RESULT_OK);
-        EXPECT_EQ(ScanDesktopMaps(&catalogue, 2), RESULT_QUIT) << c.fileName;
+        EXPECT_EQ(ScanDesktopMaps(&catalogue, 2, &files), RESULT_QUIT) << c.fileName;
         EXPECT_EQ(LoggedEntries(), (std::vector<LoggedEntry>{{LOG_ERROR, c.line}}));
         ReleaseCatalogue(&catalogue);
+        ReleaseDesktopFiles(&files);
         ASSERT_EQ(chdir(data.path().c_str()), 0);
         std::remove(data.file(c.fileName).c_str());
     }
@@ -386,37 +393,54 @@ TEST_F(CatalogueTest, FolderSearchFailuresStopTheRun) {
     struct Case {
         FileSearchOperation operation;
         DWORD code;
-        bool scan; // false: the count
         int result;
         const char *line; // nullptr: nothing logged
     };
     const Case cases[] = {
-        {FILE_SEARCH_FIRST, 5, false, RESULT_QUIT, "> Find Failed (Err #5)"},
-        {FILE_SEARCH_FIRST, ERROR_NO_MORE_FILES, false, RESULT_OK, nullptr},
-        {FILE_SEARCH_FIRST, ERROR_FILE_NOT_FOUND, false, RESULT_OK, nullptr},
-        {FILE_SEARCH_NEXT, 5, false, RESULT_QUIT, "> Find Got Lost (Err #5)"},
-        {FILE_SEARCH_CLOSE, 6, false, RESULT_QUIT, "> We're done searching for files, but Windows doesn't agree. (Err #6)"},
-        {FILE_SEARCH_FIRST, 5, true, RESULT_QUIT, "> Find not Found?! (Err #5)"},
-        {FILE_SEARCH_FIRST, ERROR_FILE_NOT_FOUND, true, RESULT_OK, nullptr},
-        {FILE_SEARCH_NEXT, 5, true, RESULT_QUIT, "> Our Search Party got lost. (Err #5)"},
-        {FILE_SEARCH_CLOSE, 6, true, RESULT_QUIT, "> We're quitting, because our search cannot be ended... (Err #0)"},
+        {FILE_SEARCH_FIRST, 5, RESULT_QUIT, "> Find Failed (Err #5)"},
+        {FILE_SEARCH_FIRST, ERROR_NO_MORE_FILES, RESULT_OK, nullptr},
+        {FILE_SEARCH_FIRST, ERROR_FILE_NOT_FOUND, RESULT_OK, nullptr},
+        {FILE_SEARCH_NEXT, 5, RESULT_QUIT, "> Find Got Lost (Err #5)"},
+        {FILE_SEARCH_CLOSE, 6, RESULT_QUIT, "> We're done searching for files, but Windows doesn't agree. (Err #6)"},
     };
     for (const Case &c : cases) {
         ClearLog();
-        Catalogue catalogue{nullptr, 0};
-        ASSERT_EQ(AllocateCatalogue(1, &catalogue), RESULT_OK);
         SetFileSearchFailure(c.operation, c.code);
-        uint16_t count = 0;
-        int result = c.scan ? ScanDesktopMaps(&catalogue, 1) : CountDesktopMaps(&count);
+        DesktopFiles files{nullptr, 0, 0, 0};
+        int result = CountDesktopMaps(&files);
         SetFileSearchFailure(c.operation, 0);
-        EXPECT_EQ(result, c.result) << c.operation << " " << c.code << " " << c.scan;
+        EXPECT_EQ(result, c.result) << c.operation << " " << c.code;
         std::vector<LoggedEntry> log;
         if (c.line != nullptr)
             log.push_back({LOG_ERROR, c.line});
-        EXPECT_EQ(LoggedEntries(), log) << c.operation << " " << c.code << " " << c.scan;
-        ReleaseCatalogue(&catalogue);
-        ASSERT_EQ(chdir(data.path().c_str()), 0);
+        EXPECT_EQ(LoggedEntries(), log) << c.operation << " " << c.code;
+        ReleaseDesktopFiles(&files);
     }
+}
+
+// The run refuses a desktop whose maps and the handheld's together exceed the
+// catalogue's 16-bit count: the count itself must not wrap around at 65,536
+// files. (Made in memory where the system has a memory file system: the
+// files are many but empty.)
+TEST(DesktopCountTest, CountsPastSixteenBits) {
+    std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::string folder = (base / "veltrin-count-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    CurrentFolderKeeper keeper;
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    const uint32_t MANY = 65536;
+    for (uint32_t i = 0; i < MANY; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "m%05u.png", i);
+        int file = open(name, O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(file, 0);
+        close(file);
+    }
+    DesktopFiles files{nullptr, 0, 0, 0};
+    EXPECT_EQ(CountDesktopMaps(&files), RESULT_OK);
+    EXPECT_EQ(files.count, MANY);
+    ReleaseDesktopFiles(&files);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(CatalogueTest, AllocationEmptiesEveryEntry) {

@@ -27,6 +27,7 @@ typedef std::vector<LoggedEntry> Log;
 const LoggedEntry START = {LOG_SYNC_START, ""};
 const LoggedEntry FAST = {LOG_TEXT, "Veltrin Win conduit 1.0.2 starting FAST Sync."};
 const LoggedEntry FAILED = {LOG_SYNC_FAILED, "Veltrin Win conduit"};
+const LoggedEntry DONE = {LOG_SYNC_DONE, "Veltrin Win conduit 1.0.2"};
 const LoggedEntry REPORT = {LOG_ERROR, "> Please report these errors to <support@veltrin.orvik.example> so we can "
                                        "help you. Thanks!"};
 
@@ -104,16 +105,17 @@ class RealFaultsTest : public ::testing::Test {
     std::set<MapIdentity> before;
 };
 
-TEST_F(RealFaultsTest, AReadOnlyDataFolderStopsTheHotSyncAndKeepsTheLibrary) {
+TEST_F(RealFaultsTest, AReadOnlyDataFolderGivesUpTheNewMapsAndKeepsTheLibrary) {
+    // The pages of the maps already there hold their text and are left as
+    // they are, so only the maps to be written are given up.
     sandbox.MakeHandheld(std::string(CATS) + FISH);
     FolderFiles library = ReadFolderFiles(sandbox.app());
     fs::permissions(sandbox.data(), fs::perms::owner_read | fs::perms::owner_exec);
     SyncResult result = sandbox.Sync();
-    EXPECT_EQ(result.exitStatus, 1) << result.output;
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
     const LoggedEntry noFile = Error("We can't create the file for your Veltrin.", 0);
     EXPECT_EQ(result.log, (Log{START, FAST, noFile, Skipped("Cats", "Bob"), noFile, Skipped("Fish", "Kim"),
-                               Error("We can't create an HTML file for your Veltrin.", 0), STOPPED_AT_THE_END,
-                               REPORT, FAILED}));
+                               REPORT, DONE}));
     EXPECT_EQ(ReadFolderFiles(sandbox.app()), library);
 
     fs::permissions(sandbox.data(), fs::perms::owner_all);

@@ -1,10 +1,12 @@
 // The map pages: whole pages of the first, middle and last of three maps and
-// of a single map, the notes line, the room failures of the conversions, and
-// writing the files with CR LF line ends, including writes that fail.
+// of a single map, the notes line, the room failures of the conversions,
+// writing the files with CR LF line ends, including writes that fail, and
+// leaving alone the files that already hold their page.
 #include "conduit/error_report.h"
 #include "conduit/status.h"
 #include "pages/map_page.h"
 #include "desktop/replacement_file.h"
+#include "pages/text_file.h"
 #include "platform/hotsync_log.h"
 #include "platform/posix/file_fault_control.h"
 #include "support/page_fixtures.h"
@@ -12,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <utime.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -274,6 +279,63 @@ TEST_F(WriteMapPagesTest, StopsAtAPageThatCannotBeWritten) {
         EXPECT_FALSE(FileExists(folder.file("MybestmapAlCo.html" UNFINISHED_SUFFIX))) << c.what;
         ResetFileOperations();
     }
+}
+
+// Whether a file holds a text as it would be written: every byte, the line
+// ends as the ending makes them, nothing more.
+TEST(TextFileHoldsTest, ComparesTheFileWithTheTextAsWritten) {
+    struct Case {
+        const char *what;
+        const char *file; // nullptr: no such file
+        const char *text;
+        LineEnding ending;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"the same lines in CR LF", "a\r\nbc\r\n", "a\nbc\n", LINE_END_CR_LF, true},
+        {"the last line without its end", "a\r\nbc", "a\nbc", LINE_END_CR_LF, true},
+        {"line feeds where CR LF is due", "a\nbc\n", "a\nbc\n", LINE_END_CR_LF, false},
+        {"line feeds as they are", "a\nbc\n", "a\nbc\n", LINE_END_AS_IS, true},
+        {"CR LF where line feeds are due", "a\r\nbc\r\n", "a\nbc\n", LINE_END_AS_IS, false},
+        {"one byte more", "a\r\nbcd", "a\nbc", LINE_END_CR_LF, false},
+        {"one byte less", "a\r\nb", "a\nbc", LINE_END_CR_LF, false},
+        {"one byte other", "a\r\nbd", "a\nbc", LINE_END_CR_LF, false},
+        {"an empty file and text", "", "", LINE_END_CR_LF, true},
+        {"no file", nullptr, "", LINE_END_CR_LF, false},
+    };
+    for (const Case &c : cases) {
+        CurrentTempFolder folder;
+        if (c.file != nullptr)
+            WriteWholeFile(folder.file("page.html"), c.file);
+        EXPECT_EQ(TextFileHolds("page.html", c.text, std::strlen(c.text), c.ending), c.holds) << c.what;
+    }
+    CurrentTempFolder folder;
+    std::filesystem::create_directory(folder.file("page.html"));
+    EXPECT_FALSE(TextFileHolds("page.html", "", 0, LINE_END_CR_LF)) << "a folder";
+}
+
+// A page file that already holds its page is not written again; one that
+// differs in a byte is.
+TEST_F(WriteMapPagesTest, LeavesAPageThatIsAlreadyRightAlone) {
+    TestCatalogue maps;
+    AddThreeMaps(maps);
+    WriteWholeFile(data.file("AntsZoe.html"), WithCrLf(kFirstPage));
+    std::string changed = WithCrLf(kMiddlePage);
+    changed[changed.size() / 2] ^= 1;
+    WriteWholeFile(data.file("MybestmapAlCo.html"), changed);
+    const time_t OLD_TIME = 1000000000;
+    for (const char *name : {"AntsZoe.html", "MybestmapAlCo.html"}) {
+        utimbuf times = {OLD_TIME, OLD_TIME};
+        ASSERT_EQ(utime(data.file(name).c_str(), &times), 0);
+    }
+    EXPECT_EQ(WriteMapPages(maps.get()), RESULT_OK);
+    struct stat first, middle;
+    ASSERT_EQ(stat(data.file("AntsZoe.html").c_str(), &first), 0);
+    ASSERT_EQ(stat(data.file("MybestmapAlCo.html").c_str(), &middle), 0);
+    EXPECT_EQ(first.st_mtime, OLD_TIME) << "the right page is left alone";
+    EXPECT_NE(middle.st_mtime, OLD_TIME) << "the page that differs is written";
+    EXPECT_EQ(ReadWholeFile(data.file("MybestmapAlCo.html")), WithCrLf(kMiddlePage));
+    EXPECT_EQ(ReadWholeFile(data.file("ZebrasKim.html")), WithCrLf(kLastPage));
 }
 
 } // namespace

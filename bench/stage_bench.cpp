@@ -1,0 +1,107 @@
+// Each stage of a map's road through the run alone, on the typical, the
+// largest and the empty map: parsing the record, building its XML model,
+// laying it out, drawing it and reading its pixels back, and formatting its
+// XML file. (The PNG map file is in map_file_bench.cpp.)
+#include "bench_maps.h"
+
+#include "conduit/status.h"
+#include "mapmodel/bel_model.h"
+#include "mapmodel/bel_xml.h"
+#include "mapmodel/map_layout.h"
+#include "mapmodel/map_record.h"
+#include "picture/map_renderer.h"
+#include "pages/text_buffer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+void BM_ParseMapRecord(benchmark::State &state) {
+    int which = (int)state.range(0);
+    const MapRecord *record = BenchMapRecord(which);
+    std::unique_ptr<MapData> map(new MapData);
+    for (auto _ : state) {
+        ClearMapData(map.get());
+        if (ParseMapRecord(record, map.get()) != RESULT_OK)
+            state.SkipWithError("the record was refused");
+        benchmark::DoNotOptimize(map->nodeCount);
+    }
+    state.SetLabel(BenchMapName(which));
+}
+
+// The run's slots, one per benchmark map, filled as the run fills them.
+void PrepareModels() {
+    static bool prepared = false;
+    if (prepared)
+        return;
+    PrepareRunState(BENCH_MAP_COUNT);
+    for (int which = 0; which < BENCH_MAP_COUNT; ++which) {
+        Rect16 extent;
+        const MapData *map = LaidOutBenchMap(which, &extent);
+        CatalogueEntry entry;
+        FillCatalogueEntry(&entry, map);
+        std::snprintf(entry.xmlFile, sizeof entry.xmlFile, "%s.xml", BenchMapName(which));
+        makeBelData(BenchMapRecord(which), which);
+        KeepModelNames(which, map, &entry);
+    }
+    prepared = true;
+}
+
+void BM_MakeBelData(benchmark::State &state) {
+    int which = (int)state.range(0);
+    PrepareModels();
+    const MapRecord *record = BenchMapRecord(which);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(makeBelData(record, which));
+    state.SetLabel(BenchMapName(which));
+}
+
+// The layout works on the map in place; every round sizes the same boxes anew.
+void BM_LayoutMap(benchmark::State &state) {
+    int which = (int)state.range(0);
+    Rect16 extent;
+    MapData *map = const_cast<MapData *>(LaidOutBenchMap(which, &extent));
+    DrawingSurface *surface = BenchSurface();
+    for (auto _ : state) {
+        LayoutMap(map, surface);
+        ComputeMapExtent(map, &extent);
+        benchmark::DoNotOptimize(extent);
+    }
+    state.SetLabel(BenchMapName(which));
+}
+
+// A fresh white bitmap, the links and nodes, the pixels read back, the
+// picture released: everything between the layout and the PNG file.
+void BM_DrawMap(benchmark::State &state) {
+    int which = (int)state.range(0);
+    for (auto _ : state) {
+        if (!DrawBenchMap(which))
+            state.SkipWithError("drawing failed");
+        ReleaseMapPicture(BenchSurface());
+    }
+    state.SetLabel(BenchMapName(which));
+}
+
+void BM_FormatBelXml(benchmark::State &state) {
+    int which = (int)state.range(0);
+    PrepareModels();
+    TextBuffer text;
+    StartTextBuffer(&text, XML_BUFFER_SIZE, true);
+    for (auto _ : state) {
+        FormatBelXml(&text, which);
+        benchmark::DoNotOptimize(text.bytes);
+    }
+    state.counters["bytes"] = (double)text.length;
+    ReleaseTextBuffer(&text);
+    state.SetLabel(BenchMapName(which));
+}
+
+} // namespace
+
+BENCHMARK(BM_ParseMapRecord)->DenseRange(0, BENCH_MAP_COUNT - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MakeBelData)->DenseRange(0, BENCH_MAP_COUNT - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayoutMap)->DenseRange(0, BENCH_MAP_COUNT - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawMap)->DenseRange(0, BENCH_MAP_COUNT - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FormatBelXml)->DenseRange(0, BENCH_MAP_COUNT - 1)->Unit(benchmark::kMicrosecond);

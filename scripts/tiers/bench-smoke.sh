@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The benchmarks' smoke run: every benchmark of veltrin_bench once with a tiny
+# minimum time, and the whole-sync script in its quick mode (small handhelds
+# and libraries, one round, one instruction count), so that both keep working.
+# The figures of such a run mean nothing; bench/README.md says how to measure.
+# Uses the plain build in build/; bounded in time.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=$root/build
+if [ ! -x "$build/bench/veltrin_bench" ]; then
+    echo "no $build/bench/veltrin_bench: build the project with libbenchmark-dev installed" >&2
+    exit 1
+fi
+log=$build/bench-smoke.log
+run() {
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "failed: $*" >&2
+        exit 1
+    fi
+}
+echo "-- veltrin_bench, one pass"
+run timeout 120 "$build/bench/veltrin_bench" --benchmark_min_time=0.001
+echo "-- whole-sync script, quick mode"
+run timeout 120 "$root/bench/whole_sync.sh" --quick --work "$build/whole-sync-quick"
+echo "benchmarks work"
