@@ -40,10 +40,6 @@ LoggedEntry Skipped(const std::string &name, const std::string &author) {
                            ". We cannot convert this Veltrin. We will continue with the next Veltrin (if any)."};
 }
 
-const LoggedEntry STOPPED_AT_THE_END = {
-    LOG_ERROR, "> This error occurred while converting \"(could not determine title)\" by (could not determine "
-               "name). We cannot convert any more Veltrins so we will quit."};
-
 const char CATS[] = "map \"Cats\"\nauthor \"Bob\"\ncreated 2001-12-11 15:07\nnode a 20 20 \"Cat\"\n"
                     "node b 90 60 \"Mouse\"\nlink a b \"chases\"\n";
 const char DOGS[] = "map \"Dogs\"\nauthor \"Al\"\ncreated 2002-01-05 08:00\nnode a 10 10 \"Dog\"\n";
