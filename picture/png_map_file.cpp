@@ -32,6 +32,8 @@ const char VERSION_KEY[] = "File format version";
 const char SOFTWARE_TEXT[] = "Orvik " CONDUIT_NAME " version " CONDUIT_VERSION_TEXT " by the Orvik Veltrin team";
 
 const size_t SIGNATURE_SIZE = 8;
+// The largest chunk before the image data that the reader takes in.
+const png_alloc_size_t MAX_CHUNK_BEFORE_PICTURE = 64 * 1024;
 const size_t SECONDS_TEXT_SIZE = 16;
 
 // ---- Writing -------------------------------------------------------------
@@ -243,6 +245,9 @@ int ReadPngMapInfo(const char *fileName, CatalogueEntry *entry) {
     }
     png_set_read_fn(png, file, ReadPngBytes);
     png_set_sig_bytes(png, (int)SIGNATURE_SIZE);
+    // A damaged chunk can claim up to 2 GiB; the chunks of a map file before
+    // its picture are a few hundred bytes, so no claim above this is believed.
+    png_set_chunk_malloc_max(png, MAX_CHUNK_BEFORE_PICTURE);
     png_read_info(png, info);
     png_textp texts = nullptr;
     int count = png_get_text(png, info, &texts, nullptr);
