@@ -151,10 +151,12 @@ class FaultPointsTest : public ::testing::TestWithParam<std::tuple<FaultMode, in
         SetHandheldFolder(handheld_.path().c_str());
     }
 
+    // The session's log; file operations never touch the Sync Manager, so
+    // the session itself always answers 0.
     Log SyncAndLog() {
         ClearLog();
         SyncDescription sync = {SYNC_FAST};
-        OpenConduit(nullptr, &sync);
+        EXPECT_EQ(OpenConduit(nullptr, &sync), 0);
         return LoggedEntries();
     }
 
