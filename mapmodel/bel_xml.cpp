@@ -1,12 +1,12 @@
 // Formatting a map's model as the XML that the Zavezazev tool reads, and
-// writing the files of a run. Texts in attribute values are escaped as in the
-// attribute values of the web pages.
+// writing the files of a run. Texts in attribute values are converted by
+// ConvertForXml, so that every file is well-formed whatever the texts hold.
 #include "mapmodel/bel_xml.h"
 
 #include "conduit/error_report.h"
 #include "conduit/status.h"
 #include "mapmodel/bel_model.h"
-#include "pages/html_text.h"
+#include "mapmodel/xml_text.h"
 #include "pages/text_file.h"
 
 #include <cstdio>
@@ -15,12 +15,15 @@ namespace {
 
 const char NO_SPACE_FOR_XML[] = "We can't get space to prepare the Zavezazev XML files for your Veltrins.";
 
-// The value escaped, in double quotes. A value cut short for lack of memory
-// fails the whole text, as a left-out piece of fixed text does.
+// The value converted, in double quotes. The values are the slot's texts, of
+// fewer than BEL_TEXT_SIZE bytes; one that does not fit fails the whole text,
+// as a left-out piece of fixed text does.
 void AppendQuotedText(TextBuffer *text, const char *value) {
-    AppendText(text, "\"");
-    if (AppendConverted(text, value, HTML_ATTRIBUTE) != RESULT_OK)
+    char converted[BEL_TEXT_SIZE * XML_LONGEST_REPLACEMENT];
+    if (ConvertForXml(value, converted, sizeof converted) != RESULT_OK)
         text->failed = true;
+    AppendText(text, "\"");
+    AppendText(text, converted);
     AppendText(text, "\"");
 }
 

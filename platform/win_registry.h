@@ -17,7 +17,8 @@ typedef DWORD REGSAM;
 LONG RegOpenKeyExA(HKEY parent, LPCSTR subKey, DWORD options, REGSAM access, HKEY *result);
 // Copies the value (the key's default value for a null or empty name) with its
 // NUL into data, which holds *size bytes; *size becomes the bytes the value
-// needs. 0, 2 when there is no such value, 234 when it does not fit.
+// needs. 0, 2 when there is no such value, 13 when the value holds a NUL
+// byte of its own, 234 when it does not fit.
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
 LONG RegCloseKey(HKEY key);
 #endif

@@ -1,7 +1,8 @@
 // Fonts of the GDI stand-in: CreateFontIndirectA, the face found with
 // fontconfig by the LOGFONT's face name, sized as the Windows GDI sizes it,
 // and each character's glyph hinted and rendered monochrome with FreeType
-// once per font.
+// once per font. A character the face lacks is drawn with its glyph 0 (a
+// box in most faces), measured and placed like any other glyph.
 //
 // A positive lfHeight asks for the cell height (ascent + descent): the pixel
 // size is the one at which the face's Windows ascent and descent add up to
@@ -12,8 +13,10 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -137,19 +140,54 @@ FT_UInt GlyphIndex(GlyphCache *glyphs, unsigned char character) {
     return FT_Get_Char_Index(glyphs->face, CharacterCode(character));
 }
 
-void CopyGlyphBitmap(const FT_GlyphSlot slot, GlyphImage *image) {
-    const FT_Bitmap &bitmap = slot->bitmap;
-    image->left = slot->bitmap_left;
-    image->top = slot->bitmap_top;
-    image->width = (int)bitmap.width;
-    image->rows = (int)bitmap.rows;
-    image->pitch = (image->width + 7) / 8;
-    image->bits.assign((size_t)image->pitch * image->rows, 0);
-    if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO || bitmap.buffer == nullptr)
+// The pixels a glyph's image covers, as the Windows GDI takes them: the
+// outline's control box widened to whole pixels, cut to the font's cell (no
+// glyph reaches above the ascent or below the descent). FreeType's own box
+// rounds to the nearest pixels instead, which leaves out strokes thinner than
+// a pixel that lie just outside it, such as the sides of glyph 0's box.
+struct PixelBox {
+    int left, right, bottom, top; // pixels; bottom and top above the baseline
+};
+
+PixelBox GlyphPixelBox(const FT_Outline &outline) {
+    FT_BBox box;
+    FT_Outline_Get_CBox(&outline, &box);
+    return PixelBox{(int)(box.xMin >> 6), (int)((box.xMax + 63) >> 6), (int)(box.yMin >> 6),
+                    (int)((box.yMax + 63) >> 6)};
+}
+
+// Rasterises the whole box, so that the dropout control sees the same
+// bitmap edges as the GDI's, and keeps the rows within the cell.
+void RenderGlyphImage(FT_GlyphSlot slot, int ascent, int descent, GlyphImage *image) {
+    PixelBox box = GlyphPixelBox(slot->outline);
+    int width = box.right - box.left;
+    int rows = box.top - box.bottom;
+    if (width <= 0 || rows <= 0)
         return;
-    for (int y = 0; y < image->rows; ++y)
-        std::memcpy(image->bits.data() + (size_t)y * image->pitch,
-                    bitmap.buffer + (ptrdiff_t)y * bitmap.pitch, (size_t)image->pitch);
+    int pitch = (width + 7) / 8;
+    std::vector<uint8_t> bits((size_t)pitch * rows, 0);
+    FT_Bitmap bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    bitmap.width = (unsigned)width;
+    bitmap.rows = (unsigned)rows;
+    bitmap.pitch = pitch;
+    bitmap.buffer = bits.data();
+    bitmap.pixel_mode = FT_PIXEL_MODE_MONO;
+    bitmap.num_grays = 2;
+    FT_Outline_Translate(&slot->outline, -(FT_Pos)box.left * 64, -(FT_Pos)box.bottom * 64);
+    if (FT_Outline_Get_Bitmap(slot->library, &slot->outline, &bitmap) != 0)
+        return;
+    int top = std::min(box.top, ascent);
+    int bottom = std::max(box.bottom, -descent);
+    if (top <= bottom)
+        return;
+    image->left = box.left;
+    image->top = top;
+    image->width = width;
+    image->rows = top - bottom;
+    image->pitch = pitch;
+    image->bits.assign(bits.begin() + (ptrdiff_t)(box.top - top) * pitch,
+                       bits.begin() + (ptrdiff_t)(box.top - bottom) * pitch);
 }
 
 } // namespace
@@ -201,8 +239,7 @@ const GlyphImage &RenderedGlyph(GlyphCache *glyphs, unsigned char character) {
         if (FT_Load_Glyph(glyphs->face, GlyphIndex(glyphs, character),
                           FT_LOAD_TARGET_MONO | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH) == 0) {
             image.advance = (int)((slot->metrics.horiAdvance + 63) >> 6);
-            if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0)
-                CopyGlyphBitmap(slot, &image);
+            RenderGlyphImage(slot, glyphs->ascent, glyphs->descent, &image);
         }
     }
     return image;

@@ -50,6 +50,10 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE 
     std::string value;
     if (!FindSetting(key->contents, setting, &value))
         return ERROR_FILE_NOT_FOUND;
+    // A text that holds a NUL byte reaches every reader cut short at it: the
+    // folder it would name is not the one the file gives.
+    if (value.find('\0') != std::string::npos)
+        return ERROR_INVALID_DATA;
     if (type != nullptr)
         *type = REG_SZ;
     DWORD needed = (DWORD)value.size() + 1;

@@ -164,6 +164,10 @@ TEST_F(DesktopFolderTest, FailuresStopTheRunWithTheirReport) {
         {"folder setting of 260 characters",
          [](DesktopFolderTest &t) { t.WriteSettings("folder=/" + std::string(259, 'v') + "\n"); },
          "> Windows does not know where Veltrin was installed. (Err #234)"},
+        // Read as a C string, the folder would be cut short at the NUL: /srv.
+        {"folder setting holding a NUL byte",
+         [](DesktopFolderTest &t) { t.WriteSettings(std::string("folder=/srv\0/Veltrin\n", 21)); },
+         "> Windows does not know where Veltrin was installed. (Err #13)"},
         {"empty folder setting", [](DesktopFolderTest &t) { t.WriteSettings("folder=\nscope=1\n"); },
          "> Veltrin does not seem to be installed correctly. Please re-install it. (Err #0)"},
         {"data folder path of 260 characters",

@@ -308,6 +308,39 @@ TEST_F(WriteBelXmlTest, WritesAModelLargerThanTheFirstBuffer) {
     ExpectWellFormed(data.file("BigAl.xml"));
 }
 
+// Texts with markup, quotes, control characters and the handheld's 8-bit
+// characters: ASCII as typed, the rest as a reader of the file can take it.
+TEST_F(WriteBelXmlTest, WritesHostileTextsAsWellFormedXml) {
+    RecordBuffer buffer;
+    buffer.Node(10, 20, "a&b <c>\x01").Node(60, 20, "\"x\"\x7f\x9d\xff");
+    buffer.Link(0, 1, "\x1f<&>\x85").Link(1, 0, "tab\there");
+    ASSERT_EQ(makeBelData(buffer.record(), 0), RESULT_OK);
+    Name(0, "<b>Caf\xe9</b> & \"Q\"\x01", "O'Neil <i>\x80", "bCafbQONeili");
+    TestCatalogue maps;
+    maps.Add("<b>Caf\xe9</b> & \"Q\"\x01", "O'Neil <i>\x80", 0, "bCafbQONeili", ENTRY_HANDHELD, 0);
+    EXPECT_EQ(WriteBelXmlFiles(maps.get()), RESULT_OK);
+    EXPECT_EQ(ReadWholeFile(data.file("bCafbQONeili.xml")),
+              "<veltxml>\r\n"
+              "<model class = \"zavezazev.model.concept.conceptualModel\"\r\n"
+              "   name = \"&lt;b&gt;Caf&#233;&lt;/b&gt; &amp; &quot;Q&quot;? by O'Neil &lt;i&gt;&#8364;\""
+              "   creator = \"O'Neil &lt;i&gt;&#8364;\">\r\n"
+              "   <Node class = \"zavezazev.model.concept.conceptualNode\"\r\n"
+              "      text = \"a&amp;b &lt;c&gt;?\"   id = \"0\"   x = \"10\"   y = \"10\">\r\n"
+              "   </Node>\r\n"
+              "   <Node class = \"zavezazev.model.concept.conceptualNode\"\r\n"
+              "      text = \"&quot;x&quot;\x7f&#157;&#255;\"   id = \"1\"   x = \"60\"   y = \"10\">\r\n"
+              "   </Node>\r\n"
+              "   <Relation class = \"zavezazev.model.concept.conceptualRelation\"\r\n"
+              "      text = \"?&lt;&amp;&gt;&#8230;\"   id = \"101\"   sourceId = \"0\"   targetId = \"1\">\r\n"
+              "   </Relation>\r\n"
+              "   <Relation class = \"zavezazev.model.concept.conceptualRelation\"\r\n"
+              "      text = \"tab\there\"   id = \"102\"   sourceId = \"1\"   targetId = \"0\">\r\n"
+              "   </Relation>\r\n"
+              "</model>\r\n"
+              "</veltxml>");
+    ExpectWellFormed(data.file("bCafbQONeili.xml"));
+}
+
 TEST_F(WriteBelXmlTest, StopsAtAFileThatCannotBeWritten) {
     struct Case {
         const char *what;

@@ -95,6 +95,26 @@ TEST_F(IndexPageTest, ListsEveryMapWithLineFeedsOnly) {
     EXPECT_TRUE(LoggedEntries().empty());
 }
 
+// Markup, quotes, line breaks, control characters and 8-bit characters in a
+// name and author: no markup of theirs reaches the page, and the handheld's
+// bytes are kept as they are.
+TEST_F(IndexPageTest, ShowsHostileTextsAsTypedWithoutTheirMarkup) {
+    TestCatalogue maps;
+    maps.Add("<b>Caf\xe9</b> & \"Q\"\x01\x7f", "O'Neil\r\n<i>\x80\t", 0, "bCafbQONeili");
+    EXPECT_EQ(WriteIndexPage(maps.get()), RESULT_OK);
+    EXPECT_EQ(IndexPage(), kHead +
+                               "         <TR ALIGN=\"left\">\n"
+                               "            <TD><A HREF=\"Data/bCafbQONeili.html\">&lt;b&gt;Caf\xe9&lt;/b&gt; &amp; "
+                               "&quot;Q&quot;\x01\x7f</A></TD>\n"
+                               "            <TD>O'Neil<BR>\n"
+                               "      <BR>\n"
+                               "      &lt;i&gt;\x80&nbsp;&nbsp;&nbsp;&nbsp;</TD>\n"
+                               "            <TD>Thursday, January 01, 1970 at 12:00 am</TD>\n"
+                               "         </TR>\n" +
+                               kFoot);
+    EXPECT_TRUE(LoggedEntries().empty());
+}
+
 TEST_F(IndexPageTest, ReplacesTheOldPage) {
     WriteWholeFile(app.file(INDEX_PAGE_NAME), std::string(90000, 'x'));
     TestCatalogue maps;

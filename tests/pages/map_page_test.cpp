@@ -150,6 +150,26 @@ TEST_F(MapPageTest, QuotesTheNotesOnlyForTheExactNameAndAuthor) {
     }
 }
 
+// Markup, quotes, line breaks, control characters and 8-bit characters in a
+// name and author: no markup of theirs reaches the page, and the handheld's
+// bytes are kept as they are.
+TEST_F(MapPageTest, ShowsHostileTextsAsTypedWithoutTheirMarkup) {
+    TestCatalogue maps;
+    maps.Add("<b>Caf\xe9</b> & \"Q\"\x01\x7f", "O'Neil\r\n<i>\x80\t", 0, "bCafbQONeili");
+    EXPECT_EQ(Format(0, maps.get()),
+              kHead + "   <TITLE>\"&lt;b&gt;Caf\xe9&lt;/b&gt; &amp; &quot;Q&quot;\x01\x7f\" by O'Neil\r\n&lt;i&gt;\x80\t"
+                      "</TITLE>\n" +
+                  kBodyStart +
+                  "   <H3>\"&lt;b&gt;Caf\xe9&lt;/b&gt; &amp; &quot;Q&quot;\x01\x7f\" by O'Neil<BR>\n"
+                  "      <BR>\n"
+                  "      &lt;i&gt;\x80&nbsp;&nbsp;&nbsp;&nbsp;</H3>\n"
+                  "   <I>created on Thursday, January 01, 1970 at 12:00 am</I><BR>\n"
+                  "   <BR>\n"
+                  "   <IMG SRC=\"bCafbQONeili.png\" BORDER=\"1\" ALT=\"&lt;b&gt;Caf\xe9&lt;/b&gt; &amp; &quot;Q&quot;\x01\x7f\">\n" +
+                  kTableStart + kCentreCell + kEnd);
+    EXPECT_TRUE(LoggedEntries().empty());
+}
+
 TEST_F(MapPageTest, FileNamesInAttributesCannotBreakTheMarkup) {
     TestCatalogue maps;
     maps.Add("A", "B", 0, "one\"two");

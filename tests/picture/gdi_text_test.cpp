@@ -145,6 +145,60 @@ TEST(GdiText, PrefixesAndLineBreaksAreTakenUnlessTheFormatSaysOtherwise) {
     EXPECT_EQ(height, 17);
 }
 
+// Glyph pictures as the Windows GDI draws them. A byte without a character
+// in the font (control codes, 0x7F and the code page's unassigned bytes) is
+// the face's box glyph; at 18 pixels its sides are thinner than a pixel and
+// fall just outside the ends of its bars, at 15 they meet them. No glyph
+// reaches below the cell: the cedilla's last row is cut off.
+TEST(GdiText, GlyphsAreDrawnAsTheWindowsGdiDrawsThem) {
+    const Picture box18 = {
+        "....................", "....................", "......XXXXXXXX......", ".....X........X.....",
+        ".....X........X.....", ".....X........X.....", ".....X........X.....", ".....X........X.....",
+        ".....X........X.....", ".....X........X.....", ".....X........X.....", ".....X........X.....",
+        ".....X........X.....", "......XXXXXXXX......", "....................", "....................",
+        "....................", "....................", "....................", "....................",
+    };
+    const Picture box15 = {
+        "................", "................", "....XXXXXXXX....", "....X......X....",
+        "....X......X....", "....X......X....", "....X......X....", "....X......X....",
+        "....X......X....", "....X......X....", "....X......X....", "....XXXXXXXX....",
+        "................", "................", "................", "................",
+    };
+    const Picture cedilla = {
+        "....................", "....................", "....................", "....................",
+        "........XXXXX.......", "......XX.....XX.....", "......X.......X.....", ".....XX.............",
+        ".....X..............", ".....X..............", ".....X..............", ".....XX.............",
+        ".....XX.............", "......X.......X.....", "......XX.....XX.....", "........XXXXX.......",
+        "..........X.........", "..........XX........", "...........XX.......", "....................",
+        "....................", "....................", "....................", "....................",
+    };
+    struct Case {
+        LONG fontHeight;
+        const char *text;
+        RECT box;
+        const Picture *expected;
+    };
+    const Case cases[] = {
+        {18, "\x81", {0, 0, 20, 20}, &box18}, {18, "\t", {0, 0, 20, 20}, &box18},
+        {18, "\x01", {0, 0, 20, 20}, &box18}, {18, "\x7f", {0, 0, 20, 20}, &box18},
+        {18, "\x8d", {0, 0, 20, 20}, &box18}, {18, "\x8f", {0, 0, 20, 20}, &box18},
+        {18, "\x90", {0, 0, 20, 20}, &box18}, {18, "\x9d", {0, 0, 20, 20}, &box18},
+        {15, "\x81", {0, 0, 16, 16}, &box15}, {18, "\xc7", {0, 2, 20, 24}, &cedilla},
+    };
+    for (const Case &c : cases) {
+        const Picture &expected = *c.expected;
+        TextCanvas canvas((int)expected[0].size(), (int)expected.size(), c.fontHeight);
+        SetBkMode(canvas.dc, TRANSPARENT);
+        RECT box = c.box;
+        EXPECT_EQ(DrawTextA(canvas.dc, c.text, -1, &box, DT_CENTER), c.fontHeight == 18 ? 17 : 15);
+        EXPECT_EQ(canvas.Pixels(), expected) << c.fontHeight << " " << (int)(unsigned char)c.text[0]
+                                             << Show(canvas.Pixels());
+    }
+    // Measured like any other glyph: the box's advance.
+    TextCanvas canvas(4, 4, 18);
+    EXPECT_EQ(canvas.Extent("\x81\t").cx, 24);
+}
+
 TEST(GdiText, MeasuringNeedsAContextAndALength) {
     SIZE size = {7, 7};
     EXPECT_FALSE(GetTextExtentPoint32A(nullptr, "a", 1, &size));

@@ -1,0 +1,8 @@
+// The table of fuzz targets by name.
+#include "fuzz/entries/fuzz_entries.h"
+
+const FuzzTarget FUZZ_TARGETS[] = {
+    {"handheld_folder", FuzzHandheldFolder}, {"map_record", FuzzMapRecord},     {"png_map_info", FuzzPngMapInfo},
+    {"documents", FuzzDocuments},            {"settings_file", FuzzSettingsFile},
+};
+const size_t FUZZ_TARGET_COUNT = sizeof FUZZ_TARGETS / sizeof FUZZ_TARGETS[0];

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The fuzz tier: builds the fuzz targets with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-fuzz/, and runs each target for a
+# bounded time (FUZZ_SECONDS, 45 by default) from its committed seed corpus.
+# It fails on any crash, sanitizer report, leak, time-out, oversized
+# allocation or broken property; the input that did it is kept in
+# build-fuzz/tier/artifacts/TARGET/, to be added to fuzz/crashers/TARGET/
+# once the fault is mended. Everything it makes lies in build-fuzz/.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=$root/build-fuzz
+seconds=${FUZZ_SECONDS:-45}
+work=$build/tier
+
+# target:largest input; a record reaches the conduit's read buffer, a
+# database file holds a few records more.
+targets=(handheld_folder:20000 map_record:18178 png_map_info:8192 documents:2048 settings_file:1024)
+
+echo "-- fuzz targets (clang)"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVELTRIN_FUZZ=ON -DVELTRIN_TESTS=OFF -DVELTRIN_BENCH=OFF >/dev/null
+fi
+programs=()
+for pair in "${targets[@]}"; do programs+=("fuzz_${pair%%:*}"); done
+timeout 900 cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" >/dev/null
+
+rm -rf "$work"
+mkdir -p "$work"
+export LSAN_OPTIONS=suppressions=$root/tests/lsan-suppressions.txt:print_suppressions=0
+failed=()
+for pair in "${targets[@]}"; do
+    target=${pair%%:*}
+    mkdir -p "$work/corpus/$target" "$work/artifacts/$target"
+    dictionary=()
+    [ -f "$root/fuzz/$target.dict" ] && dictionary=("-dict=$root/fuzz/$target.dict")
+    status=0
+    timeout $((seconds + 120)) "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="${pair##*:}" \
+        -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=256 -print_final_stats=1 "${dictionary[@]}" \
+        -artifact_prefix="$work/artifacts/$target/" "$work/corpus/$target" "$root/fuzz/corpus/$target" \
+        >"$work/$target.log" 2>&1 || status=$?
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$target.log")
+    progress=$(grep -E '^#[0-9]+' "$work/$target.log" | tail -n 1 | grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+' || true)
+    echo "-- $target: ${runs:-?} runs in ${seconds} s, ${progress:-no progress line}"
+    if [ "$status" -ne 0 ]; then
+        echo "FAILED: $target (exit $status); the log ends:" >&2
+        grep -v '^libpng ' "$work/$target.log" | tail -n 40 >&2
+        ls "$work/artifacts/$target" >&2
+        failed+=("$target")
+    fi
+done
+if [ ${#failed[@]} -ne 0 ]; then
+    echo "fuzz targets failed: ${failed[*]}" >&2
+    exit 1
+fi
+echo "fuzz: ${#targets[@]} passed, 0 failed"
