@@ -1,6 +1,14 @@
 // Files opened for reading without waiting, over open(2) with O_NONBLOCK,
-// which is cleared again once the file is open.
+// which is cleared again once the file is open. The Windows test rig builds
+// the handheld's stand-in from these sources too; there a folder holds no
+// named pipes, and the runtime's fopen serves.
 #include "platform/posix/read_stream.h"
+
+#ifdef _WIN32
+
+FILE *OpenReadStream(const char *path) { return std::fopen(path, "rb"); }
+
+#else
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,3 +29,5 @@ FILE *OpenReadStream(const char *path) {
     }
     return stream;
 }
+
+#endif
