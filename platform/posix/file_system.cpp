@@ -3,6 +3,7 @@
 // number instead of being done.
 #include "platform/file_system.h"
 #include "platform/posix/file_faults.h"
+#include "platform/posix/read_stream.h"
 
 #include <cerrno>
 #include <cstring>
@@ -128,7 +129,10 @@ FILE *OpenStream(const char *name, const char *mode) {
         errno = error;
         return nullptr;
     }
-    FILE *stream = std::fopen(name, mode);
+    // A stream opened for reading never waits for a writer (a named pipe
+    // among the map pictures).
+    bool reading = mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
+    FILE *stream = reading ? OpenReadStream(name) : std::fopen(name, mode);
     if (stream != nullptr)
         streamNames[stream] = name;
     return stream;

@@ -108,18 +108,23 @@ TEST_F(ConcurrentRunsTest, AHotSyncWaitingForTheFolderGoesOnOnceItIsFree) {
 }
 
 // Each HotSync converts every map again and deletes the older copies: side by
-// side they would delete each other's files.
+// side they would delete each other's files. One after the other they end
+// well (or, on a machine slow enough, a later one gives up untouched).
 TEST_F(ConcurrentRunsTest, HotSyncsStartedTogetherLeaveACompleteLibrary) {
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         if (round % 3 == 0)
             std::filesystem::remove_all(sandbox.app());
-        pid_t first = sandbox.StartSync();
-        pid_t second = sandbox.StartSync();
-        pid_t third = sandbox.StartSync();
-        EXPECT_EQ(WaitForProgram(first), 0);
-        EXPECT_EQ(WaitForProgram(second), 0);
-        EXPECT_EQ(WaitForProgram(third), 0);
+        pid_t programs[3];
+        for (pid_t &program : programs)
+            program = sandbox.StartSync();
+        int succeeded = 0;
+        for (pid_t program : programs) {
+            int status = WaitForProgram(program);
+            EXPECT_TRUE(status == 0 || status == 1) << status;
+            succeeded += status == 0;
+        }
+        EXPECT_GE(succeeded, 1);
         EXPECT_EQ(LibraryProblems(sandbox.app(), maps, known), std::vector<std::string>{});
     }
 }

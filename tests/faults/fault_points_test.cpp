@@ -22,13 +22,14 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
-#include <tuple>
-#include <unordered_set>
 #include <string>
+#include <tuple>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -111,6 +112,7 @@ class FaultPointsTest : public ::testing::TestWithParam<std::tuple<FaultMode, in
 
         // The clean run of the second HotSync, its operations recorded.
         MakeHandheld(SECOND_HANDHELD);
+        ResetFileOperations();
         RecordFileOperations(true);
         cleanLog_ = SyncAndLog();
         operations_ = FileOperationCount();
@@ -151,10 +153,12 @@ class FaultPointsTest : public ::testing::TestWithParam<std::tuple<FaultMode, in
         SetHandheldFolder(handheld_.path().c_str());
     }
 
+    // The session's log; file operations never touch the Sync Manager, so
+    // the session itself always answers 0.
     Log SyncAndLog() {
         ClearLog();
         SyncDescription sync = {SYNC_FAST};
-        OpenConduit(nullptr, &sync);
+        EXPECT_EQ(OpenConduit(nullptr, &sync), 0);
         return LoggedEntries();
     }
 
@@ -192,6 +196,7 @@ TEST_P(FaultPointsTest, EveryFailingOperationLosesNothingAndTheNextHotSyncMendsI
     // state that a failing run leaves is mended and checked once.
     std::unordered_set<std::string> mended;
     int failures = 0;
+    unsigned long tried = 0;
     for (unsigned long k = 1 + shard; k <= operations_ && failures < 5; k += SHARDS) {
         ASSERT_EQ(chdir(startFolder_.c_str()), 0);
         WriteFolderFiles(App(), before_);
@@ -201,10 +206,14 @@ TEST_P(FaultPointsTest, EveryFailingOperationLosesNothingAndTheNextHotSyncMendsI
         else
             FailFileOperation(k, mode.errorNumber);
         Log log = SyncAndLog();
+        bool reached = FileOperationCount() >= k;
+        ++tried;
         ResetFileOperations();
         std::string where = std::string(mode.name) + " at operation " + std::to_string(k) + " of " +
                             std::to_string(operations_) + " (" + described_[k - 1] + ")";
         std::vector<std::string> problems = ProblemsOfFaultyRun(log);
+        if (!reached)
+            problems.push_back("the run never came to the failing operation");
 
         if (mended.insert(StateOf(ReadFolderFiles(App()))).second) {
             Log repair = SyncAndLog();
@@ -221,6 +230,8 @@ TEST_P(FaultPointsTest, EveryFailingOperationLosesNothingAndTheNextHotSyncMendsI
             ADD_FAILURE() << where << ":\n" << text << "log of the failing run:\n" << Lines(log);
         }
     }
+    std::printf("%s: %lu of %lu file operations failed in turn, %zu states mended\n", mode.name, tried, operations_,
+                mended.size());
 }
 
 // The older copy of a map goes file by file. Stopped after any of them, what

@@ -15,6 +15,7 @@
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -187,6 +188,36 @@ TEST_F(RealFaultsTest, AHandheldThatCannotBeReadStopsTheHotSyncBeforeTheDesktop)
                                    FAILED}));
         EXPECT_EQ(ReadFolderFiles(sandbox.app()), library);
     }
+}
+
+TEST_F(RealFaultsTest, ANamedPipeWhereAFileShouldBeDoesNotHoldTheHotSync) {
+    struct Case {
+        const char *what;
+        std::string pipe;
+        LoggedEntry logged;
+    };
+    const Case cases[] = {
+        {"among the map pictures", sandbox.data() + "/Odd.png",
+         Error("We can't load information about the Veltrin file \"Odd.png\" on your computer.", 1027)},
+        {"as the handheld's database", sandbox.handheld() + "/VeltrinDB.pdb",
+         Error("We can't read data from the handheld.", 0x4102)},
+    };
+    // A HotSync that waits for the pipe's writer is ended, and fails the test.
+    sandbox.SetCommandPrefix("timeout 60");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string saved = c.pipe + ".saved";
+        if (FileExists(c.pipe))
+            fs::rename(c.pipe, saved);
+        ASSERT_EQ(mkfifo(c.pipe.c_str(), 0600), 0);
+        SyncResult result = sandbox.Sync();
+        EXPECT_EQ(result.exitStatus, 1) << result.output;
+        EXPECT_EQ(result.log, (Log{START, FAST, c.logged, REPORT, FAILED}));
+        fs::remove(c.pipe);
+        if (FileExists(saved))
+            fs::rename(saved, c.pipe);
+    }
+    EXPECT_EQ(LibraryProblems(sandbox.app(), before, known), std::vector<std::string>{});
 }
 
 // A file system of its own, mounted only for this test's processes (a mount
