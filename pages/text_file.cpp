@@ -105,16 +105,16 @@ TextFileResult WriteTextFile(const char *fileName, const char *text, size_t leng
 // Block by block against the bytes WriteLines would write, and nothing after
 // their end.
 bool TextFileHolds(const char *fileName, const char *text, size_t length, LineEnding ending) {
-    FILE *file = std::fopen(fileName, "rb");
+    FILE *file = OpenStream(fileName, "rb");
     if (file == nullptr)
         return false;
     WrittenText written = {text, text + length, ending == LINE_END_CR_LF, false};
     char block[4096];
     bool same = true;
     size_t got;
-    while (same && (got = std::fread(block, 1, sizeof block, file)) > 0)
+    while (same && (got = ReadStream(block, 1, sizeof block, file)) > 0)
         same = TakeWritten(&written, block, got);
     same = same && !std::ferror(file) && written.at == written.end && !written.feedDue;
-    std::fclose(file);
+    CloseStream(file);
     return same;
 }

@@ -9,12 +9,15 @@
 // complete again.
 #include "conduit/conduit_exports.h"
 #include "conduit/module_instance.h"
+#include "conduit/status.h"
 #include "desktop/catalogue.h"
+#include "picture/png_map_file.h"
 #include "platform/hotsync_log.h"
 #include "platform/posix/file_fault_control.h"
 #include "platform/posix/handheld_control.h"
 #include "platform/posix/settings_file.h"
 #include "support/library_check.h"
+#include "support/png_fixtures.h"
 #include "support/test_support.h"
 #include "tools/handheld_folder_writer.h"
 
@@ -260,6 +263,34 @@ TEST(StoppedDeletionTest, NoPageOrXmlFileOutlivesItsPicture) {
         EXPECT_TRUE(picture || !others) << "stopped at removal " << stop;
         EXPECT_EQ(picture, stop <= 3) << "stopped at removal " << stop;
     }
+    ASSERT_EQ(chdir(here), 0);
+}
+
+// A map picture that cannot be opened, and whose existence cannot be tested
+// either, is no picture that went away since the folder was listed: the scan
+// stops at it, naming it, rather than leave its map out of the catalogue (and
+// out of the index page, or beside a new copy of itself).
+TEST(UnreadablePictureTest, AMapPictureThatCannotBeReadIsNotTakenForGone) {
+    TempFolder data;
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(data.path().c_str()), 0);
+    auto map = MakeTestMap("Cats", "Bob", 1008079509);
+    auto picture = MakeTestPicture(16, 8);
+    ASSERT_EQ(WritePngMapFile(0, "CatsBob.png", map.get(), &picture->surface), RESULT_OK);
+    ClearLog();
+    ResetFileOperations();
+    FailFileOperationsOn("CatsBob.png", EIO, KindBit(FILE_OPEN_READ) | KindBit(FILE_TEST_PATH));
+    DesktopFiles files{nullptr, 0, 0, 0};
+    ASSERT_EQ(CountDesktopMaps(&files), RESULT_OK);
+    Catalogue catalogue{nullptr, 0};
+    ASSERT_EQ(AllocateCatalogue((uint16_t)files.count, &catalogue), RESULT_OK);
+    EXPECT_EQ(ScanDesktopMaps(&catalogue, (uint16_t)files.count, &files), RESULT_QUIT);
+    ResetFileOperations();
+    EXPECT_EQ(LoggedEntries(), (Log{{LOG_ERROR, "> We can't load information about the Veltrin file \"CatsBob.png\" "
+                                                "on your computer. (Err #1027)"}}));
+    ReleaseDesktopFiles(&files);
+    ReleaseCatalogue(&catalogue);
     ASSERT_EQ(chdir(here), 0);
 }
 
