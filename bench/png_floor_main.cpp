@@ -5,12 +5,14 @@
 //   veltrin-png-floor [--repeat N] MAP.png...
 //
 // Prints the number of maps, how many encoded to exactly the bytes of their
-// file (all of them, or the settings differ), and the encoding time per map:
-// the median and the least of N rounds. Reading the files is not timed.
+// file (all of them, or the settings differ), and the encoding time per map,
+// wall and processor time: the median and the least of N rounds. Reading the
+// files is not timed.
 #include "libpng_floor.h"
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +33,12 @@ bool EncodeAllPictures(Inputs *inputs, std::vector<std::vector<unsigned char>> *
             return false;
     }
     return true;
+}
+
+double ProcessorMicroseconds() {
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double)now.tv_sec * 1e6 + (double)now.tv_nsec / 1e3;
 }
 
 int Usage() {
@@ -62,21 +70,24 @@ int main(int argc, char **argv) {
     std::vector<std::vector<unsigned char>> encoded(count);
     for (auto &memory : encoded)
         memory.reserve(1 << 16);
-    std::vector<double> perMap;
+    std::vector<double> perMap, cpuPerMap;
     for (int round = 0; round < repeat; ++round) {
         auto start = std::chrono::steady_clock::now();
+        double cpuStart = ProcessorMicroseconds();
         if (!EncodeAllPictures(&inputs, &encoded)) {
             std::fprintf(stderr, "veltrin-png-floor: libpng failed\n");
             return 1;
         }
         std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
         perMap.push_back(took.count() / (double)count);
+        cpuPerMap.push_back((ProcessorMicroseconds() - cpuStart) / (double)count);
     }
     size_t identical = 0;
     for (size_t i = 0; i < count; ++i)
         identical += encoded[i] == inputs.files[i];
     std::sort(perMap.begin(), perMap.end());
-    std::printf("maps %zu\nidentical %zu\nper-map-us %.1f\nleast-per-map-us %.1f\n", count, identical,
-                perMap[perMap.size() / 2], perMap.front());
+    std::sort(cpuPerMap.begin(), cpuPerMap.end());
+    std::printf("maps %zu\nidentical %zu\nper-map-us %.1f\nleast-per-map-us %.1f\ncpu-per-map-us %.1f\n", count,
+                identical, perMap[perMap.size() / 2], perMap.front(), cpuPerMap[cpuPerMap.size() / 2]);
     return identical == count ? 0 : 1;
 }

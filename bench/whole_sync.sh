@@ -153,14 +153,20 @@ run_new_small() { run_new_into "$small"; }
 run_new_large() { run_new_into "$large"; }
 run_big_handheld() { rm -rf "$work/app-big"; "${wrap[@]}" "$sync" --folder "$work/app-big" "$work/big-handheld" >/dev/null; }
 
-# Milliseconds of wall time of one run.
-wall_ms() {
+# One run: its wall time and the processor time (user and system) of the
+# programs it ran, both in milliseconds.
+children_ms() { awk 'NR == 2 { split($1 " " $2, t, /[ms ]+/); printf "%.3f", (t[1] * 60 + t[2] + t[3] * 60 + t[4]) * 1000 }' "$1"; }
+measure() {
     local start end
     start=$(date +%s%N)
+    times >"$work/times.before"
     "$@"
+    times >"$work/times.after"
     end=$(date +%s%N)
-    echo $(((end - start) / 1000))e-3 | awk '{ printf "%.2f\n", $1 }'
+    awk -v wall=$(((end - start) / 1000)) -v before="$(children_ms "$work/times.before")" \
+        -v after="$(children_ms "$work/times.after")" 'BEGIN { printf "%.2f %.2f\n", wall / 1000, after - before }'
 }
+wall_ms() { measure "$@" | cut -d' ' -f1; }
 
 # Peak resident memory in KiB.
 peak_kib() {
@@ -172,23 +178,37 @@ peak_kib() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-floor_per_map() { "$floor" --repeat 3 "$work"/app-typical/Data/*.png | awk '$1 == "per-map-us" { print $2 / 1000 }'; }
+# libpng alone on the pictures of the last sync: wall and processor time per
+# map in milliseconds, each the median of three rounds.
+floor_per_map() {
+    "$floor" --repeat 3 "$work"/app-typical/Data/*.png |
+        awk '$1 == "per-map-us" { wall = $2 } $1 == "cpu-per-map-us" { cpu = $2 } END { print wall / 1000, cpu / 1000 }'
+}
 
+# Each round runs every scenario once; the sync of the 100 maps is followed
+# at once by libpng alone on its pictures, so that each round gives one ratio
+# of the two, measured side by side.
 timed="sync_typical floor sync_one neato_one neato_many new_small new_large"
-for scenario in $timed; do : >"$work/wall-$scenario"; done
+for scenario in $timed; do : >"$work/time-$scenario"; done
+: >"$work/ratio-floor"
 for r in $(seq 1 "$rounds"); do
     note "round $r of $rounds"
     for scenario in $timed; do
         if [ "$scenario" = floor ]; then
-            floor_per_map >>"$work/wall-floor"
+            floor_per_map >>"$work/time-floor"
+            paste -d' ' <(tail -1 "$work/time-sync_typical") <(tail -1 "$work/time-floor") |
+                awk -v n="$sync_maps" '{ printf "%.3f %.3f\n", $1 / n / $3, $2 / n / $4 }' >>"$work/ratio-floor"
         else
-            wall_ms "run_$scenario" >>"$work/wall-$scenario"
+            measure "run_$scenario" >>"$work/time-$scenario"
         fi
     done
 done
 for scenario in $timed; do
-    record "wall_$scenario" "$(median <"$work/wall-$scenario")"
+    record "wall_$scenario" "$(cut -d' ' -f1 "$work/time-$scenario" | median)"
+    record "cpu_$scenario" "$(cut -d' ' -f2 "$work/time-$scenario" | median)"
 done
+record ratio_floor_wall "$(cut -d' ' -f1 "$work/ratio-floor" | median)"
+record ratio_floor_cpu "$(cut -d' ' -f2 "$work/ratio-floor" | median)"
 
 note "handheld of $big_handheld records"
 record wall_big_handheld "$(wall_ms run_big_handheld)"
@@ -256,9 +276,10 @@ cat <<REPORT
 
 Whole-sync benchmarks ($( [ $quick -eq 1 ] && echo "quick mode, " )$rounds round(s), medians)
 
-sync of $sync_maps typical maps into an empty library: $(value wall_sync_typical) ms, $per_map ms per map
-libpng alone encoding the same pictures: $(value wall_floor) ms per map ($(value floor_identical) of $sync_maps byte-identical to the map files)
-  time per map vs libpng alone: $(ratio "$per_map" "$(value wall_floor)")$(target "<= 1.5")
+sync of $sync_maps typical maps into an empty library: $(value wall_sync_typical) ms, $per_map ms per map (processor $(value cpu_sync_typical) ms)
+libpng alone encoding the same pictures: $(value wall_floor) ms per map, processor $(value cpu_floor) ms ($(value floor_identical) of $sync_maps byte-identical to the map files)
+  time per map vs libpng alone, side by side in each round: $(value ratio_floor_wall)$(target "<= 1.5"); processor time $(value ratio_floor_cpu)
+  (the same from the medians of all rounds: $(ratio "$per_map" "$(value wall_floor)"))
 sync of one typical map: $(value wall_sync_one) ms
 neato -n2 -Tpng, the same map: $(value wall_neato_one) ms; $sync_maps maps in one run: $neato_many_per_map ms per map
   neato (one map) vs our time per map: $(ratio "$(value wall_neato_one)" "$per_map") x faster$(target ">= 20")
