@@ -1,6 +1,7 @@
 // Two HotSyncs on one application folder: the second waits for the first, and
 // gives up after a few seconds with a message and exit status 1, touching
 // nothing; HotSyncs started together end with a complete library.
+#include "support/log_lines.h"
 #include "support/library_check.h"
 #include "support/sync_runner.h"
 
@@ -18,19 +19,6 @@
 namespace {
 
 const char BUSY[] = "veltrin-sync: another HotSync is working on the application folder ";
-
-std::string ManyMaps(int count) {
-    std::string description;
-    for (int i = 1; i <= count; ++i) {
-        char map[256];
-        std::snprintf(map, sizeof map,
-                      "map \"Map %d\"\nauthor \"Tess\"\ncreated 2004-03-08 09:%02d\nnode a 10 10 \"Alpha %d\"\n"
-                      "node b 90 60 \"Beta\"\nlink a b \"to\"\n",
-                      i, i % 60, i);
-        description += map;
-    }
-    return description;
-}
 
 // Holds a folder locked as a HotSync of another program would.
 class HeldLock {

@@ -4,6 +4,7 @@
 // HotSync mends the library once the fault is gone. The superuser may write
 // anywhere, so as the superuser veltrin-sync runs without that privilege.
 #include "platform/hotsync_log.h"
+#include "support/log_lines.h"
 #include "support/library_check.h"
 #include "support/sync_runner.h"
 
@@ -23,41 +24,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-typedef std::vector<LoggedEntry> Log;
 
-const LoggedEntry START = {LOG_SYNC_START, ""};
-const LoggedEntry FAST = {LOG_TEXT, "Veltrin Win conduit 1.0.2 starting FAST Sync."};
-const LoggedEntry FAILED = {LOG_SYNC_FAILED, "Veltrin Win conduit"};
-const LoggedEntry DONE = {LOG_SYNC_DONE, "Veltrin Win conduit 1.0.2"};
-const LoggedEntry REPORT = {LOG_ERROR, "> Please report these errors to <support@veltrin.orvik.example> so we can "
-                                       "help you. Thanks!"};
-
-LoggedEntry Error(const std::string &message, int number) {
-    return {LOG_ERROR, "> " + message + " (Err #" + std::to_string(number) + ")"};
-}
-
-LoggedEntry Skipped(const std::string &name, const std::string &author) {
-    return {LOG_ERROR, "> This error occurred while converting \"" + name + "\" by " + author +
-                           ". We cannot convert this Veltrin. We will continue with the next Veltrin (if any)."};
-}
 
 const char CATS[] = "map \"Cats\"\nauthor \"Bob\"\ncreated 2001-12-11 15:07\nnode a 20 20 \"Cat\"\n"
                     "node b 90 60 \"Mouse\"\nlink a b \"chases\"\n";
 const char DOGS[] = "map \"Dogs\"\nauthor \"Al\"\ncreated 2002-01-05 08:00\nnode a 10 10 \"Dog\"\n";
 const char FISH[] = "map \"Fish\"\nauthor \"Kim\"\ncreated 2005-05-05 05:05\nnode a 10 10 \"Fish\"\n";
-
-std::string ManyMaps(int count) {
-    std::string description;
-    for (int i = 1; i <= count; ++i) {
-        char map[256];
-        std::snprintf(map, sizeof map,
-                      "map \"Map %d\"\nauthor \"Tess\"\ncreated 2004-03-08 09:%02d\nnode a 10 10 \"Alpha %d\"\n"
-                      "node b 90 60 \"Beta\"\nlink a b \"to\"\n",
-                      i, i % 60, i);
-        description += map;
-    }
-    return description;
-}
 
 std::string Lines(const Log &log) {
     std::string text;
