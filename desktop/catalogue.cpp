@@ -5,10 +5,10 @@
 #include "conduit/error_report.h"
 #include "conduit/status.h"
 #include "desktop/folders.h"
+#include "platform/file_system.h"
 #include "platform/win_base.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -57,15 +57,18 @@ uint16_t DropFailedEntries(Catalogue *catalogue) {
     return catalogue->count;
 }
 
+// The picture goes last: it is what tells every later run which files belong
+// to the map, so a run stopped part way leaves no page or XML file that no
+// picture claims.
 void DeleteEntryFiles(const CatalogueEntry *entry) {
-    DeleteDesktopFile(entry->pngFile);
     DeleteDesktopFile(entry->htmlFile);
     DeleteDesktopFile(entry->xmlFile);
+    DeleteDesktopFile(entry->pngFile);
 }
 
 void DeleteDesktopFile(const char *fileName) {
     errno = 0;
-    if (std::remove(fileName) == 0 || errno == ENOENT)
+    if (RemoveFile(fileName) == 0 || errno == ENOENT)
         return;
     ReportError("File Will Not Die!", errno);
 }

@@ -39,7 +39,10 @@ uint16_t DropFailedEntries(Catalogue *catalogue);
 void SortCatalogue(Catalogue *catalogue);
 // Removes duplicates of one identity; answers the new count.
 uint16_t ResolveDuplicates(Catalogue *catalogue);
+// Deletes the entry's page, XML file and picture, in this order.
 void DeleteEntryFiles(const CatalogueEntry *entry);
+// Deletes one file of the current directory; a file that is not there is no
+// failure, any other is reported ("File Will Not Die!").
 void DeleteDesktopFile(const char *fileName);
 // Frees the entries and the array, and leaves the root folder current.
 void ReleaseCatalogue(Catalogue *catalogue);

@@ -10,6 +10,7 @@
 #include "picture/png_map_file.h"
 #include "platform/win_files.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,8 +63,12 @@ bool KeepName(DesktopFiles *files, const char *name) {
 }
 
 // A file of the listing that is gone since the count is passed over, as a
-// search made now would not have found it.
-bool IsGone(const char *fileName) { return PathExists(fileName) != 0; }
+// search made now would not have found it. Only a test that finds nothing of
+// the name shows that: a test that fails otherwise leaves the file unusable.
+bool IsGone(const char *fileName) {
+    errno = 0;
+    return PathExists(fileName) != 0 && errno == ENOENT;
+}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Finding the application folder through the settings and making sure that it,
-// its "Images" and "Data" folders and the web images exist, so that the run
-// finds the data folder current. Every repair adds a notice; the notices are
+// its "Images" and "Data" folders and the web images exist, and that no file a
+// stopped run left unfinished remains, so that the run finds the data folder
+// current. Every repair adds a notice; the notices are
 // logged together, as one entry, once the folder is whole again.
 #include "desktop/desktop_folder.h"
 
@@ -8,6 +9,7 @@
 #include "conduit/product.h"
 #include "conduit/status.h"
 #include "desktop/folders.h"
+#include "desktop/replacement_file.h"
 #include "platform/hotsync_log.h"
 #include "platform/win_registry.h"
 #include "platform/win_time.h"
@@ -117,11 +119,16 @@ int LocateDesktopFolder(char dataFolder[PATH_SIZE], float *tzHours) {
                     "characters. Please install Veltrin in a folder with a shorter path.",
                     0);
 
+    // Each folder is cleared of the unfinished files that a stopped run may
+    // have left there, before anything in it is looked at.
     bool repaired = false;
-    if (EnterAppFolder() != RESULT_OK ||
-        EnterSubFolder(IMAGES_FOLDER_NAME, IMAGES_FOLDER_NOTICE, "We're unable to make the images folder.", &repaired) !=
-            RESULT_OK)
+    if (EnterAppFolder() != RESULT_OK)
         return RESULT_QUIT;
+    RemoveUnfinishedFiles();
+    if (EnterSubFolder(IMAGES_FOLDER_NAME, IMAGES_FOLDER_NOTICE, "We're unable to make the images folder.", &repaired) !=
+        RESULT_OK)
+        return RESULT_QUIT;
+    RemoveUnfinishedFiles();
 
     int missing = 0;
     if (!RepairImages(&missing)) {
@@ -138,6 +145,7 @@ int LocateDesktopFolder(char dataFolder[PATH_SIZE], float *tzHours) {
     if (EnterSubFolder(DATA_FOLDER_NAME, DATA_FOLDER_NOTICE, "We're unable to make the data folder.", &repaired) !=
         RESULT_OK)
         return RESULT_QUIT;
+    RemoveUnfinishedFiles();
 
     if (repaired) {
         AppendErrorMessage(FINAL_NOTICE);

@@ -1,37 +1,20 @@
-// The folder helpers, over the runtime's directory functions. Both builds use
-// the same calls; only their names differ on Windows.
+// The folder helpers, over the runtime's directory functions as the platform
+// layer names them (platform/file_system.h).
 #include "desktop/folders.h"
 
+#include "platform/file_system.h"
 #include "platform/win_base.h"
 
 #include <cstring>
 
-#ifdef _WIN32
-#include <direct.h>
-#include <io.h>
-#define CHANGE_DIRECTORY _chdir
-#define MAKE_DIRECTORY(path) _mkdir(path)
-#define CURRENT_DIRECTORY _getcwd
-#define ACCESS _access
-#define EXISTS_MODE 0
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#define CHANGE_DIRECTORY chdir
-#define MAKE_DIRECTORY(path) mkdir(path, 0777)
-#define CURRENT_DIRECTORY getcwd
-#define ACCESS access
-#define EXISTS_MODE F_OK
-#endif
+int ChangeFolder(const char *path) { return ChangeDirectory(path) == 0 ? 0 : -1; }
 
-int ChangeFolder(const char *path) { return CHANGE_DIRECTORY(path) == 0 ? 0 : -1; }
+int MakeFolder(const char *path) { return MakeDirectory(path) == 0 ? 0 : -1; }
 
-int MakeFolder(const char *path) { return MAKE_DIRECTORY(path) == 0 ? 0 : -1; }
-
-int PathExists(const char *path) { return ACCESS(path, EXISTS_MODE) == 0 ? 0 : -1; }
+int PathExists(const char *path) { return TestPathExists(path) == 0 ? 0 : -1; }
 
 int GetCurrentFolder(char *buffer, size_t size) {
-    if (CURRENT_DIRECTORY(buffer, (int)size) == nullptr) {
+    if (GetWorkingDirectory(buffer, size) == nullptr) {
         if (size > 0)
             buffer[0] = '\0';
         return -1;

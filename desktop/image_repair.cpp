@@ -5,6 +5,8 @@
 
 #include "conduit/error_report.h"
 #include "desktop/folders.h"
+#include "desktop/replacement_file.h"
+#include "platform/file_system.h"
 #include "platform/win_module.h"
 
 #include <cstdio>
@@ -53,23 +55,22 @@ const void *FindImageBytes(HMODULE module, const WebImage &image, DWORD *size) {
     return bytes;
 }
 
-// Writes the image in the current directory. A file that was not written
-// whole (its last bytes are only written when it is closed) is removed again,
-// so that the next HotSync finds the image missing and tries once more.
+// Writes the image in the current directory. It takes its name only when it
+// is whole, so that a run stopped part way never leaves a cut image behind,
+// which would pass for present in every later HotSync.
 bool WriteImage(const WebImage &image, const void *bytes, DWORD size) {
-    FILE *file = std::fopen(image.fileName, "wb");
-    if (file == nullptr) {
+    ReplacementFile file;
+    if (!OpenReplacement(&file, image.fileName)) {
         AppendErrorMessage("We're unable to open a critical data file. Auto-repair has failed.");
         return false;
     }
-    bool written = std::fwrite(bytes, size, 1, file) == 1;
-    if (std::fclose(file) != 0)
-        written = false;
-    if (!written) {
-        std::remove(image.fileName);
+    bool written = WriteStream(bytes, size, 1, file.stream) == 1;
+    int errorCode = 0;
+    if (FinishReplacement(&file, written, &errorCode) != REPLACEMENT_DONE) {
         AppendImageFailure("%s Cannot be written.\nAuto-repair failed", image.fileName);
+        return false;
     }
-    return written;
+    return true;
 }
 
 } // namespace

@@ -139,6 +139,8 @@ const char *SyncUsageText() {
            "The settings live in $XDG_CONFIG_HOME/Orvik/Veltrin.conf (~/.config/Orvik/Veltrin.conf).\n"
            "The HotSync log is printed on standard output; while maps are converted, progress\n"
            "is shown on standard error when it is a terminal.\n"
+           "One HotSync at a time works on an application folder: another one waits up to\n"
+           "three seconds for it, then ends with exit status 1 without touching anything.\n"
            "\n"
            "Exit status: 0 when the HotSync succeeded, 1 when it failed, 2 for a usage error.\n";
 }

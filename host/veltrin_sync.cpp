@@ -1,7 +1,8 @@
 // veltrin-sync: plays the HotSync Manager's part on Linux. It loads the
 // conduit (DllMain with the running program as the module), builds the sync
 // description, points the Sync Manager stand-in at a handheld folder, calls
-// OpenConduit, and shows the HotSync log.
+// OpenConduit with the application folder locked, and shows the HotSync log.
+#include "folder_lock.h"
 #include "log_printer.h"
 #include "stored_choice.h"
 #include "sync_options.h"
@@ -24,6 +25,8 @@
 namespace {
 
 const int EXIT_USAGE = 2;
+// How long a HotSync waits for another one on the same application folder.
+const int LOCK_WAIT_MILLISECONDS = 3000;
 
 int UsageError(const std::string &reason) {
     std::fprintf(stderr, "veltrin-sync: %s\n", reason.c_str());
@@ -79,6 +82,28 @@ int ShowLog(const SyncOptions &options) {
     return EXIT_SUCCESS;
 }
 
+// The conduit's run with the application folder locked for it. A folder that
+// another HotSync holds beyond the wait ends this one before anything is
+// touched. Without a folder setting there is nothing to lock: the conduit
+// reports that itself.
+bool RunLocked(const SyncDescription &sync) {
+    std::string folder;
+    FolderLock lock;
+    if (sync.syncType != SYNC_DO_NOTHING && ReadSetting("folder", &folder) == SETTINGS_OK && !folder.empty()) {
+        folder = AbsolutePath(folder);
+        if (!LockApplicationFolder(folder, LOCK_WAIT_MILLISECONDS, &lock)) {
+            std::fprintf(stderr,
+                         "veltrin-sync: another HotSync is working on the application folder %s; nothing was "
+                         "synced, try again when it has finished\n",
+                         folder.c_str());
+            return false;
+        }
+    }
+    OpenConduit(nullptr, &sync);
+    UnlockApplicationFolder(&lock);
+    return true;
+}
+
 int Sync(const SyncOptions &options) {
     if (!IsFolder(options.handheld))
         return UsageError("no handheld folder " + options.handheld);
@@ -90,7 +115,8 @@ int Sync(const SyncOptions &options) {
 
     DllMain(GetRunningModule(), DLL_PROCESS_ATTACH, nullptr);
     SyncDescription sync = {options.syncTypeGiven ? options.syncType : StoredSyncType()};
-    OpenConduit(nullptr, &sync);
+    if (!RunLocked(sync))
+        return EXIT_FAILURE;
     int status = ShowLog(options);
     if (!options.syncTypeGiven && !EndOneTimeChoice())
         std::fprintf(stderr, "veltrin-sync: cannot store the HotSync action in %s: %s\n", SettingsFilePath().c_str(),

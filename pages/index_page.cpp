@@ -1,5 +1,5 @@
 // Building and writing the index page. Its lines end in a single line feed,
-// and the page is built whole before the old one is replaced.
+// and the page is built and written whole before it replaces the old one.
 #include "pages/index_page.h"
 
 #include "conduit/error_report.h"
@@ -86,12 +86,9 @@ void AppendRow(TextBuffer *text, const CatalogueEntry *entry) {
                      "         </TR>\n");
 }
 
-// Removes the old page; a page that is not there is no failure.
-int DeleteOldIndexPage(void) {
-    errno = 0;
-    if (std::remove(INDEX_PAGE_NAME) == 0 || errno == ENOENT)
-        return RESULT_OK;
-    int errorCode = errno;
+// The old page can't be replaced by the new one: a folder of its name, or a
+// page that may not be deleted.
+int ReportPageNotReplaced(int errorCode) {
     LogAddEntry("Trouble Re-creating index file.", LOG_ERROR, 0);
     char message[64];
     std::snprintf(message, sizeof message, "HTML FIle Error: %d", errorCode);
@@ -99,6 +96,8 @@ int DeleteOldIndexPage(void) {
     return RESULT_QUIT;
 }
 
+// Writes the page whole and only then puts it in the old one's place, so that
+// a failure leaves the old page and never a part of the new one.
 int WriteIndexFile(const TextBuffer *text) {
     int errorCode = 0;
     switch (WriteTextFile(INDEX_PAGE_NAME, text->bytes, text->length, LINE_END_AS_IS, &errorCode)) {
@@ -109,6 +108,8 @@ int WriteIndexFile(const TextBuffer *text) {
         return RESULT_QUIT;
     case TEXT_FILE_NOT_WRITTEN:
         break;
+    case TEXT_FILE_NOT_REPLACED:
+        return ReportPageNotReplaced(errorCode);
     }
     ReportError("We had a problem writing the data for the table of contents.", 0);
     return RESULT_QUIT;
@@ -116,7 +117,7 @@ int WriteIndexFile(const TextBuffer *text) {
 
 // The page's steps once AppFolder is the current directory.
 int ReplaceIndexPage(TextBuffer *text, const Catalogue *catalogue) {
-    if (DeleteOldIndexPage() != RESULT_OK || BuildIndexPage(text, catalogue) != RESULT_OK)
+    if (BuildIndexPage(text, catalogue) != RESULT_OK)
         return RESULT_QUIT;
     return WriteIndexFile(text);
 }

@@ -1,15 +1,19 @@
-// One whole text to one file: line ends as asked, and a check that every byte
-// reached the disk (a short write, a failed flush or close all count).
+// One whole text to one file: line ends as asked, written under a temporary
+// name and renamed over the final one only when every byte reached the disk
+// (a short write, a failed flush or close all count), so that a page or XML
+// file is never left half written and the old one stays on a failure.
 #include "pages/text_file.h"
 
+#include "desktop/replacement_file.h"
+#include "platform/file_system.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
 bool WriteBytes(FILE *file, const char *bytes, size_t length) {
-    return std::fwrite(bytes, 1, length, file) == length;
+    return WriteStream(bytes, 1, length, file) == length;
 }
 
 bool WriteLines(FILE *file, const char *text, size_t length, LineEnding ending) {
@@ -80,35 +84,37 @@ bool TakeWritten(WrittenText *text, const char *bytes, size_t count) {
 
 TextFileResult WriteTextFile(const char *fileName, const char *text, size_t length, LineEnding ending,
                              int *errorCode) {
-    errno = 0;
-    FILE *file = std::fopen(fileName, "wb");
-    if (file == nullptr) {
+    ReplacementFile file;
+    if (!OpenReplacement(&file, fileName)) {
         *errorCode = errno;
         return TEXT_FILE_NOT_CREATED;
     }
     errno = 0;
-    bool written = WriteLines(file, text, length, ending) && std::fflush(file) == 0;
-    int writeError = errno;
-    bool closed = std::fclose(file) == 0;
-    if (written && closed)
+    bool written = WriteLines(file.stream, text, length, ending);
+    switch (FinishReplacement(&file, written, errorCode)) {
+    case REPLACEMENT_DONE:
         return TEXT_FILE_WRITTEN;
-    *errorCode = written ? errno : writeError;
-    return TEXT_FILE_NOT_WRITTEN;
+    case REPLACEMENT_NOT_WRITTEN:
+        return TEXT_FILE_NOT_WRITTEN;
+    case REPLACEMENT_NOT_RENAMED:
+        break;
+    }
+    return TEXT_FILE_NOT_REPLACED;
 }
 
 // Block by block against the bytes WriteLines would write, and nothing after
 // their end.
 bool TextFileHolds(const char *fileName, const char *text, size_t length, LineEnding ending) {
-    FILE *file = std::fopen(fileName, "rb");
+    FILE *file = OpenStream(fileName, "rb");
     if (file == nullptr)
         return false;
     WrittenText written = {text, text + length, ending == LINE_END_CR_LF, false};
     char block[4096];
     bool same = true;
     size_t got;
-    while (same && (got = std::fread(block, 1, sizeof block, file)) > 0)
+    while (same && (got = ReadStream(block, 1, sizeof block, file)) > 0)
         same = TakeWritten(&written, block, got);
     same = same && !std::ferror(file) && written.at == written.end && !written.feedDue;
-    std::fclose(file);
+    CloseStream(file);
     return same;
 }

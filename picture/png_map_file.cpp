@@ -1,13 +1,17 @@
 // The PNG map file: writer and reader, over libpng with its long-jump error
 // return. Both sides release every library structure and close the file on
-// every exit.
+// every exit. libpng reads and writes the stream through the platform's file
+// operations, and a new picture takes its name only once it is whole
+// (desktop/replacement_file.h).
 #include "picture/png_map_file.h"
 
 #include "conduit/error_report.h"
 #include "conduit/product.h"
 #include "conduit/status.h"
 #include "desktop/file_names.h"
+#include "desktop/replacement_file.h"
 #include "picture/creation_time_text.h"
+#include "platform/file_system.h"
 
 #include <png.h>
 
@@ -28,6 +32,8 @@ const char VERSION_KEY[] = "File format version";
 const char SOFTWARE_TEXT[] = "Orvik " CONDUIT_NAME " version " CONDUIT_VERSION_TEXT " by the Orvik Veltrin team";
 
 const size_t SIGNATURE_SIZE = 8;
+// The largest chunk before the image data that the reader takes in.
+const png_alloc_size_t MAX_CHUNK_BEFORE_PICTURE = 64 * 1024;
 const size_t SECONDS_TEXT_SIZE = 16;
 
 // ---- Writing -------------------------------------------------------------
@@ -70,16 +76,27 @@ void SetMapTexts(png_structp png, png_infop info, float tzHours, const MapData *
     png_set_text(png, info, texts, MAP_TEXT_COUNT);
 }
 
-// Closes the written file; false when its last bytes did not reach the disk
-// (a full disk shows up only here).
-bool CloseWrittenFile(FILE *file) {
-    bool written = std::fflush(file) == 0 && !std::ferror(file);
-    return std::fclose(file) == 0 && written;
+// libpng's stream functions, as png_init_io would give them, over the
+// platform's file operations: the same bytes in the same order.
+void WritePngBytes(png_structp png, png_bytep bytes, size_t length) {
+    FILE *stream = static_cast<FILE *>(png_get_io_ptr(png));
+    if (WriteStream(bytes, 1, length, stream) != length)
+        png_error(png, "Write Error");
 }
 
-// A file the writer could not complete is no map file: it goes.
-int GiveUpWriting(const char *fileName) {
-    std::remove(fileName);
+void FlushPngBytes(png_structp png) {
+    FILE *stream = static_cast<FILE *>(png_get_io_ptr(png));
+    if (FlushStream(stream) != 0)
+        png_error(png, "Flush Error");
+}
+
+void ReadPngBytes(png_structp png, png_bytep bytes, size_t length) {
+    FILE *stream = static_cast<FILE *>(png_get_io_ptr(png));
+    if (ReadStream(bytes, 1, length, stream) != length)
+        png_error(png, "Read Error");
+}
+
+int ReportWritingProblem(void) {
     ReportError("We had problems writing the graphic for your Veltrin.", 0);
     return RESULT_NEXT_MAP;
 }
@@ -88,7 +105,7 @@ int GiveUpWriting(const char *fileName) {
 
 bool HasPngSignature(FILE *file) {
     png_byte signature[SIGNATURE_SIZE];
-    return std::fread(signature, 1, SIGNATURE_SIZE, file) == SIGNATURE_SIZE &&
+    return ReadStream(signature, 1, SIGNATURE_SIZE, file) == SIGNATURE_SIZE &&
            png_sig_cmp(signature, 0, SIGNATURE_SIZE) == 0;
 }
 
@@ -174,63 +191,68 @@ int WritePngMapFile(float tzHours, const char *fileName, const MapData *map, con
         ReportError("We can't get space to store information about your Veltrin.", 0);
         return RESULT_NEXT_MAP;
     }
-    FILE *file = std::fopen(fileName, "wb");
-    if (file == nullptr) {
+    // An existing file of the name is replaced only by a whole new picture.
+    ReplacementFile file;
+    if (!OpenReplacement(&file, fileName)) {
         png_destroy_write_struct(&png, &info);
         ReportError("We can't create the file for your Veltrin.", 0);
         return RESULT_NEXT_MAP;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return GiveUpWriting(fileName);
+        AbandonReplacement(&file);
+        return ReportWritingProblem();
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, file.stream, WritePngBytes, FlushPngBytes);
     SetMapHeader(png, info, surface);
     SetMapTexts(png, info, tzHours, map);
     png_write_info(png, info);
     png_write_image(png, surface->rows);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (!CloseWrittenFile(file))
-        return GiveUpWriting(fileName);
+    int errorCode = 0;
+    if (FinishReplacement(&file, true, &errorCode) != REPLACEMENT_DONE)
+        return ReportWritingProblem();
     return RESULT_OK;
 }
 
 int ReadPngMapInfo(const char *fileName, CatalogueEntry *entry) {
-    FILE *file = std::fopen(fileName, "rb");
+    FILE *file = OpenStream(fileName, "rb");
     if (file == nullptr)
         return RESULT_QUIT;
     if (!HasPngSignature(file)) {
-        std::fclose(file);
+        CloseStream(file);
         return RESULT_QUIT;
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) {
-        std::fclose(file);
+        CloseStream(file);
         ReportError("We can't get space to read the graphic part of your Veltrin.", 0);
         return RESULT_NEXT_MAP;
     }
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        std::fclose(file);
+        CloseStream(file);
         ReportError("We can't get space to read information about your Veltrin.", 0);
         return RESULT_NEXT_MAP;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
+        CloseStream(file);
         ReportError("We had problems reading the graphic for your Veltrin.", 0);
         return RESULT_NEXT_MAP;
     }
-    png_init_io(png, file);
+    png_set_read_fn(png, file, ReadPngBytes);
     png_set_sig_bytes(png, (int)SIGNATURE_SIZE);
+    // A damaged chunk can claim up to 2 GiB; the chunks of a map file before
+    // its picture are a few hundred bytes, so no claim above this is believed.
+    png_set_chunk_malloc_max(png, MAX_CHUNK_BEFORE_PICTURE);
     png_read_info(png, info);
     png_textp texts = nullptr;
     int count = png_get_text(png, info, &texts, nullptr);
     int result = TakeMapTexts(texts, count, fileName, entry);
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
+    CloseStream(file);
     return result;
 }

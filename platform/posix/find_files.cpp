@@ -1,8 +1,10 @@
 // File search over a folder of the Linux file system, as Windows searches: the
 // names that match the pattern's last part, without regard to case, handed
 // out one by one. The matches are taken when the search starts, in the order
-// of their upper-case names, so that every run sees the same order.
+// of their upper-case names, so that every run sees the same order. Each step
+// counts as one file operation (file_fault_control.h).
 #include "platform/win_files.h"
+#include "platform/posix/file_faults.h"
 #include "platform/posix/file_search_control.h"
 
 #include <dirent.h>
@@ -36,7 +38,13 @@ struct FileSearch {
 
 DWORD failures[3] = {0, 0, 0};
 
-bool Fails(FileSearchOperation operation) {
+// A failure set for the operation, or one injected into this file
+// operation; false when the step is to be done.
+bool Fails(FileSearchOperation operation, FileOperationKind kind, const char *target) {
+    if (int error = CountFileOperation(kind, target)) {
+        SetLastError(LastErrorOf(error));
+        return true;
+    }
     if (failures[operation] == 0)
         return false;
     SetLastError(failures[operation]);
@@ -108,17 +116,27 @@ DWORD FolderError(int error) {
 }
 
 // The matching items of the folder; false with the last error set when the
-// folder cannot be read.
+// folder cannot be read, also part way: a listing cut short would hide files.
 bool ListMatches(const std::string &folder, const char *namePattern, std::vector<FoundItem> *items) {
     DIR *directory = opendir(folder.c_str());
     if (directory == nullptr) {
         SetLastError(FolderError(errno));
         return false;
     }
-    while (const dirent *item = readdir(directory))
+    for (;;) {
+        errno = 0;
+        const dirent *item = readdir(directory);
+        if (item == nullptr)
+            break;
         if (std::strlen(item->d_name) < MAX_PATH && MatchesWildcards(namePattern, item->d_name))
             items->push_back(FoundItem{item->d_name, FoldedName(item->d_name), KindOf(item)});
+    }
+    int error = errno;
     closedir(directory);
+    if (error != 0) {
+        SetLastError(FolderError(error));
+        return false;
+    }
     std::sort(items->begin(), items->end(), ComesBefore);
     return true;
 }
@@ -148,7 +166,7 @@ FileSearch *SearchOf(HANDLE handle) {
 void SetFileSearchFailure(FileSearchOperation operation, DWORD code) { failures[operation] = code; }
 
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA found) {
-    if (Fails(FILE_SEARCH_FIRST))
+    if (Fails(FILE_SEARCH_FIRST, FILE_FIND_FIRST, pattern))
         return INVALID_HANDLE_VALUE;
     const char *separator = std::strrchr(pattern, '/');
     FileSearch *search = new FileSearch;
@@ -173,7 +191,7 @@ BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA found) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (Fails(FILE_SEARCH_NEXT))
+    if (Fails(FILE_SEARCH_NEXT, FILE_FIND_NEXT, nullptr))
         return FALSE;
     if (search->next >= search->items.size()) {
         SetLastError(ERROR_NO_MORE_FILES);
@@ -190,5 +208,5 @@ BOOL FindClose(HANDLE handle) {
         return FALSE;
     }
     delete search;
-    return Fails(FILE_SEARCH_CLOSE) ? FALSE : TRUE;
+    return Fails(FILE_SEARCH_CLOSE, FILE_FIND_CLOSE, nullptr) ? FALSE : TRUE;
 }

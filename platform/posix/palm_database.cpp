@@ -1,6 +1,7 @@
 // The database file reader: the whole file into memory, then the header and
 // the entry list checked against its size before anything is trusted.
 #include "platform/posix/palm_database.h"
+#include "platform/posix/read_stream.h"
 
 #include <cstdio>
 #include <cstring>
@@ -96,7 +97,7 @@ PalmLoadResult CheckPalmDatabase(PalmDatabase *database) {
 }
 
 PalmLoadResult LoadPalmDatabase(const char *path, PalmDatabase *database) {
-    FILE *stream = std::fopen(path, "rb");
+    FILE *stream = OpenReadStream(path);
     if (stream == nullptr)
         return PALM_UNREADABLE;
     database->bytes.clear();

@@ -7,6 +7,7 @@
 #include "platform/posix/gdi_control.h"
 #include "platform/posix/handheld_control.h"
 #include "platform/posix/settings_file.h"
+#include "support/log_lines.h"
 #include "support/test_support.h"
 #include "tools/handheld_folder_writer.h"
 
@@ -20,18 +21,7 @@
 
 namespace {
 
-typedef std::vector<LoggedEntry> Log;
 
-const LoggedEntry START = {LOG_SYNC_START, ""};
-const LoggedEntry FAST = {LOG_TEXT, "Veltrin Win conduit 1.0.2 starting FAST Sync."};
-const LoggedEntry DONE = {LOG_SYNC_DONE, "Veltrin Win conduit 1.0.2"};
-const LoggedEntry FAILED = {LOG_SYNC_FAILED, "Veltrin Win conduit"};
-const LoggedEntry REPORT = {LOG_ERROR, "> Please report these errors to <support@veltrin.orvik.example> so we can "
-                                       "help you. Thanks!"};
-
-LoggedEntry Error(const std::string &message, int number) {
-    return {LOG_ERROR, "> " + message + " (Err #" + std::to_string(number) + ")"};
-}
 
 const char TWO_MAPS[] = "map \"Cats\"\nauthor \"Bob\"\nnode a 10 10 \"Cat\"\nnode b 80 10 \"Rat\"\nlink a b\n"
                         "map \"Dogs\"\nauthor \"Al\"\nnode a 10 10 \"Dog\"\n";

@@ -6,7 +6,9 @@
 #include "conduit/product.h"
 #include "conduit/status.h"
 #include "desktop_test_support.h"
+#include "desktop/replacement_file.h"
 #include "platform/hotsync_log.h"
+#include "platform/posix/file_fault_control.h"
 #include "platform/posix/module_control.h"
 #include "platform/win_base.h"
 #include "support/test_support.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -51,7 +54,10 @@ class DesktopFolderTest : public ::testing::Test {
         SetLastError(0);
         SetLibraryLoadFails(false);
     }
-    void TearDown() override { SetLibraryLoadFails(false); }
+    void TearDown() override {
+        SetLibraryLoadFails(false);
+        ResetFileOperations();
+    }
 
     void WriteSettings(const std::string &contents) {
         fs::create_directories(config_.file("Orvik"));
@@ -205,7 +211,7 @@ TEST_F(DesktopFolderTest, FailuresStopTheRunWithTheirReport) {
          [](DesktopFolderTest &t) {
              t.Install();
              fs::remove(t.App() + "/Images/upArrow.gif");
-             fs::create_symlink(t.root_.file("no/such/upArrow.gif"), t.App() + "/Images/upArrow.gif");
+             FailFileOperationsOn("upArrow.gif" UNFINISHED_SUFFIX, EACCES, KindBit(FILE_OPEN_WRITE));
          },
          "> We're unable to open a critical data file. Auto-repair has failed. (Err #0)"},
     };
@@ -219,6 +225,7 @@ TEST_F(DesktopFolderTest, FailuresStopTheRunWithTheirReport) {
         EXPECT_EQ(Locate(), RESULT_QUIT);
         EXPECT_EQ(LoggedEntries(), (std::vector<LoggedEntry>{{LOG_ERROR, c.logged}}));
         SetLibraryLoadFails(false);
+        ResetFileOperations();
     }
 }
 

@@ -2,6 +2,7 @@
 // veltrin-handheld: the session's log, the exit status and the files of the
 // library, for the cases a user meets.
 #include "platform/hotsync_log.h"
+#include "support/log_lines.h"
 #include "support/sync_runner.h"
 
 #include <gtest/gtest.h>
@@ -13,23 +14,8 @@
 
 namespace {
 
-typedef std::vector<LoggedEntry> Log;
 typedef std::vector<std::string> Names;
 
-const LoggedEntry START = {LOG_SYNC_START, ""};
-const LoggedEntry FAST = {LOG_TEXT, "Veltrin Win conduit 1.0.2 starting FAST Sync."};
-const LoggedEntry SLOW = {LOG_TEXT, "Veltrin Win conduit 1.0.2 starting s...l...o...w Sync."};
-const LoggedEntry DO_NOTHING = {LOG_TEXT, "Veltrin Win conduit 1.0.2 configured to Do Nothing"};
-const LoggedEntry DONE = {LOG_SYNC_DONE, "Veltrin Win conduit 1.0.2"};
-const LoggedEntry FAILED = {LOG_SYNC_FAILED, "Veltrin Win conduit"};
-const LoggedEntry REPORT = {LOG_ERROR, "> Please report these errors to <support@veltrin.orvik.example> so we can "
-                                       "help you. Thanks!"};
-// The first sync into a new application folder re-creates all of it.
-const LoggedEntry NEW_FOLDER = {
-    LOG_ERROR, "The images folder is missing. We will now attempt to repair it.Some images were missing. They have "
-               "been recreated.The Orvik folder and its contents (including your desktop Veltrins) are necessary for "
-               "the Veltrin Win conduit to function correctly. Some of these files were missing; they have been "
-               "recreated. Please do not move, rename, or delete those files in the future."};
 
 LoggedEntry Invalid(int number) {
     return {LOG_ERROR, "> One of your Veltrins is invalid. Please check to make sure all Veltrins have a valid name "
@@ -41,11 +27,6 @@ LoggedEntry TooOld(int number) {
     return {LOG_ERROR, "> Your version of Veltrin is too old. Please go to <https://veltrin.orvik.example/download> "
                        "and download and install a new version of Veltrin. (Err #" +
                            std::to_string(number) + ")"};
-}
-
-LoggedEntry Skipped(const std::string &name, const std::string &author) {
-    return {LOG_ERROR, "> This error occurred while converting \"" + name + "\" by " + author +
-                           ". We cannot convert this Veltrin. We will continue with the next Veltrin (if any)."};
 }
 
 const char CATS[] = "map \"Cats\"\n"

@@ -7,11 +7,14 @@
 #include "mapmodel/bel_model.h"
 #include "mapmodel/bel_xml.h"
 #include "mapmodel/map_record.h"
+#include "desktop/replacement_file.h"
 #include "platform/hotsync_log.h"
+#include "platform/posix/file_fault_control.h"
 #include "support/page_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -345,7 +348,8 @@ TEST_F(WriteBelXmlTest, StopsAtAFileThatCannotBeWritten) {
     };
     const Case cases[] = {
         {"a folder in the file's place", [](const std::string &path) { std::filesystem::create_directory(path); }},
-        {"a full disk", [](const std::string &path) { std::filesystem::create_symlink("/dev/full", path); }},
+        {"a full disk",
+         [](const std::string &) { FailFileOperationsOn("MoonAnn.xml" UNFINISHED_SUFFIX, ENOSPC, FILE_WRITING_STEPS); }},
     };
     for (const Case &c : cases) {
         CurrentTempFolder folder;
@@ -369,6 +373,8 @@ TEST_F(WriteBelXmlTest, StopsAtAFileThatCannotBeWritten) {
         EXPECT_TRUE(FileExists(folder.file("SkyAnn.xml"))) << c.what;
         ExpectWellFormed(folder.file("SkyAnn.xml"));
         EXPECT_FALSE(FileExists(folder.file("SunAnn.xml"))) << c.what;
+        EXPECT_FALSE(FileExists(folder.file("MoonAnn.xml" UNFINISHED_SUFFIX))) << c.what;
+        ResetFileOperations();
     }
 }
 

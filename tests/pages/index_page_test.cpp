@@ -3,6 +3,7 @@
 #include "conduit/error_report.h"
 #include "conduit/status.h"
 #include "desktop/desktop_folder.h"
+#include "desktop/replacement_file.h"
 #include "pages/index_page.h"
 #include "platform/hotsync_log.h"
 #include "support/page_fixtures.h"
@@ -167,17 +168,20 @@ TEST_F(IndexPageTest, ReportsConversionsThatFindNoRoom) {
               }));
 }
 
-TEST_F(IndexPageTest, StopsWhenTheOldPageCannotBeDeleted) {
-    // A folder that is not empty cannot be deleted, not even by the superuser.
+TEST_F(IndexPageTest, StopsWhenTheOldPageCannotBeReplaced) {
+    // A folder in the page's place cannot be replaced by a file, not even by
+    // the superuser.
     std::filesystem::create_directories(app.file(INDEX_PAGE_NAME) + "/inside");
     TestCatalogue maps;
     maps.Add("Cats", "Bob", 1008083220, "CatsBob");
     EXPECT_EQ(WriteIndexPage(maps.get()), RESULT_QUIT);
-    std::string code = std::to_string(ENOTEMPTY);
+    std::string code = std::to_string(EISDIR);
     EXPECT_EQ(LoggedEntries(),
               (std::vector<LoggedEntry>{{LOG_ERROR, "Trouble Re-creating index file."},
                                         {LOG_ERROR, "> HTML FIle Error: " + code + " (Err #" + code + ")"}}));
     EXPECT_TRUE(InDataFolder());
+    EXPECT_TRUE(FileExists(app.file(INDEX_PAGE_NAME) + "/inside"));
+    EXPECT_FALSE(FileExists(app.file(INDEX_PAGE_NAME UNFINISHED_SUFFIX)));
 }
 
 TEST_F(IndexPageTest, StopsWhenTheApplicationFolderIsGone) {
@@ -202,10 +206,12 @@ TEST_F(IndexPageTest, StopsWhenThePageCannotBeCreated) {
                                                "(Err #" + std::to_string(ENOENT) + ")"}}));
 }
 
-// A file size limit stands in for a full disk: the write stops short.
+// A file size limit stands in for a full disk: the write stops short, and the
+// old page stays as it was.
 TEST_F(IndexPageTest, StopsWhenThePageDoesNotAllReachTheDisk) {
     TestCatalogue maps;
     maps.Add("Cats", "Bob", 1008083220, "CatsBob");
+    WriteWholeFile(app.file(INDEX_PAGE_NAME), "the old page");
     rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit small = saved;
@@ -220,6 +226,8 @@ TEST_F(IndexPageTest, StopsWhenThePageDoesNotAllReachTheDisk) {
               (std::vector<LoggedEntry>{
                   {LOG_ERROR, "> We had a problem writing the data for the table of contents. (Err #0)"}}));
     EXPECT_TRUE(InDataFolder());
+    EXPECT_EQ(ReadWholeFile(app.file(INDEX_PAGE_NAME)), "the old page");
+    EXPECT_FALSE(FileExists(app.file(INDEX_PAGE_NAME UNFINISHED_SUFFIX)));
 }
 
 } // namespace

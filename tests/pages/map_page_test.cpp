@@ -5,12 +5,15 @@
 #include "conduit/error_report.h"
 #include "conduit/status.h"
 #include "pages/map_page.h"
+#include "desktop/replacement_file.h"
 #include "pages/text_file.h"
 #include "platform/hotsync_log.h"
+#include "platform/posix/file_fault_control.h"
 #include "support/page_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -258,7 +261,8 @@ TEST_F(WriteMapPagesTest, StopsAtAPageThatCannotBeWritten) {
     };
     const Case cases[] = {
         {"a folder in the page's place", [](const std::string &path) { std::filesystem::create_directory(path); }},
-        {"a full disk", [](const std::string &path) { std::filesystem::create_symlink("/dev/full", path); }},
+        {"a full disk",
+         [](const std::string &) { FailFileOperationsOn("MybestmapAlCo.html" UNFINISHED_SUFFIX, ENOSPC, FILE_WRITING_STEPS); }},
     };
     for (const Case &c : cases) {
         CurrentTempFolder folder;
@@ -272,6 +276,8 @@ TEST_F(WriteMapPagesTest, StopsAtAPageThatCannotBeWritten) {
             << c.what;
         EXPECT_EQ(ReadWholeFile(folder.file("AntsZoe.html")), WithCrLf(kFirstPage)) << c.what;
         EXPECT_FALSE(FileExists(folder.file("ZebrasKim.html"))) << c.what;
+        EXPECT_FALSE(FileExists(folder.file("MybestmapAlCo.html" UNFINISHED_SUFFIX))) << c.what;
+        ResetFileOperations();
     }
 }
 

@@ -5,7 +5,9 @@
 #include "conduit/status.h"
 #include "picture/creation_time_text.h"
 #include "picture/png_map_file.h"
+#include "desktop/replacement_file.h"
 #include "platform/hotsync_log.h"
+#include "platform/posix/file_fault_control.h"
 #include "support/png_fixtures.h"
 #include "support/test_support.h"
 
@@ -16,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -292,37 +295,42 @@ TEST_F(PngMapFileTest, AMapFileReadsBackIntoAnEntry) {
     EXPECT_TRUE(LoggedEntries().empty());
 }
 
-bool LinkExists(const std::string &path) {
-    struct stat status;
-    return lstat(path.c_str(), &status) == 0;
-}
-
-TEST_F(PngMapFileTest, WriterFailuresGiveTheMapUpAndLeaveNoFile) {
+// A picture that cannot be written whole gives the map up, leaves nothing of
+// itself behind and never harms an older file of its name.
+TEST_F(PngMapFileTest, WriterFailuresGiveTheMapUpAndKeepTheOldFile) {
     struct Case {
         const char *what;
         const char *fileName;
         int width;
         int height;
+        FileOperationKinds failing; // of the unfinished file, with a full disk's error
         const char *line;
     };
     const Case cases[] = {
-        {"folder missing", "Missing/CatsBob.png", 13, 9, "> We can't create the file for your Veltrin. (Err #0)"},
-        {"empty picture, refused by libpng", "Empty.png", 0, 9, PROBLEMS_WRITING},
-        {"disk full, found when the file is closed", "Full.png", 13, 9, PROBLEMS_WRITING},
-        {"disk full, found while writing the image", "Full.png", 2859, 2859, PROBLEMS_WRITING},
+        {"folder missing", "Missing/CatsBob.png", 13, 9, 0, "> We can't create the file for your Veltrin. (Err #0)"},
+        {"empty picture, refused by libpng", "Empty.png", 0, 9, 0, PROBLEMS_WRITING},
+        {"disk full, found when the file is flushed", "Full.png", 13, 9,
+         KindBit(FILE_FLUSH) | KindBit(FILE_CLOSE), PROBLEMS_WRITING},
+        {"disk full, found when the file is closed", "Full.png", 13, 9, KindBit(FILE_CLOSE), PROBLEMS_WRITING},
+        {"disk full, found while writing the image", "Full.png", 2859, 2859, FILE_WRITING_STEPS, PROBLEMS_WRITING},
+        {"the whole picture cannot take the name", "Full.png", 13, 9, KindBit(FILE_RENAME), PROBLEMS_WRITING},
     };
     auto map = MakeTestMap("Cats", "Bob", DEC_11_2001_140509);
     for (const Case &c : cases) {
         ClearLog();
-        // Every write to /dev/full fails as on a full disk.
-        ASSERT_EQ(symlink("/dev/full", "Full.png"), 0);
+        ResetFileOperations();
+        std::string unfinished = std::string(c.fileName) + UNFINISHED_SUFFIX;
+        FailFileOperationsOn(unfinished.c_str(), ENOSPC, c.failing);
+        WriteWholeFile("Empty.png", "an older file");
+        WriteWholeFile("Full.png", "an older file");
         auto picture = MakeTestPicture(c.width, c.height);
         EXPECT_EQ(Write(c.fileName, *map, *picture), RESULT_NEXT_MAP) << c.what;
         EXPECT_EQ(LoggedEntries(), (std::vector<LoggedEntry>{{LOG_ERROR, c.line}})) << c.what;
-        EXPECT_FALSE(LinkExists(c.fileName)) << c.what << ": the half-written file is removed";
-        unlink("Full.png");
+        EXPECT_FALSE(FileExists(unfinished)) << c.what << ": the half-written file is removed";
+        EXPECT_EQ(ReadWholeFile("Full.png"), "an older file") << c.what;
+        EXPECT_EQ(ReadWholeFile("Empty.png"), "an older file") << c.what;
     }
-    EXPECT_TRUE(LinkExists("/dev/full"));
+    ResetFileOperations();
 }
 
 TEST_F(PngMapFileTest, TheReaderRefusesIncompleteOrForeignMetadata) {

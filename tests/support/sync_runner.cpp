@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,7 +55,10 @@ SyncResult SyncSandbox::Run(const std::vector<std::string> &arguments, bool logg
     WriteWholeFile(inputFile, input);
     std::string logFile = workFolder_.file("log.jsonl");
     std::filesystem::remove(logFile);
-    std::string command = "XDG_CONFIG_HOME=" + ShellQuote(config()) + " " + ShellQuote(SYNC_HOST);
+    std::string command = "XDG_CONFIG_HOME=" + ShellQuote(config()) + " ";
+    if (!commandPrefix_.empty())
+        command += commandPrefix_ + " ";
+    command += ShellQuote(SYNC_HOST);
     if (logged)
         command += " --log " + ShellQuote(logFile);
     for (const std::string &argument : arguments)
@@ -64,11 +70,49 @@ SyncResult SyncSandbox::Run(const std::vector<std::string> &arguments, bool logg
     return result;
 }
 
-SyncResult SyncSandbox::Sync(const std::vector<std::string> &options) {
+std::vector<std::string> SyncSandbox::SyncArguments(const std::vector<std::string> &options) const {
     std::vector<std::string> arguments = {"--folder", app()};
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.push_back(handheld());
-    return Run(arguments, true);
+    return arguments;
+}
+
+SyncResult SyncSandbox::Sync(const std::vector<std::string> &options) { return Run(SyncArguments(options), true); }
+
+pid_t SyncSandbox::StartSync(const std::vector<std::string> &options) {
+    std::vector<std::string> words = {SYNC_HOST};
+    for (const std::string &argument : SyncArguments(options))
+        words.push_back(argument);
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = {"XDG_CONFIG_HOME=" + config()};
+    for (char **variable = environ; *variable != nullptr; ++variable)
+        if (std::string(*variable).rfind("XDG_CONFIG_HOME=", 0) != 0)
+            variables.push_back(*variable);
+    std::vector<char *> envp;
+    for (std::string &variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t program = -1;
+    int failed = posix_spawn(&program, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(failed, 0) << "cannot start " << SYNC_HOST;
+    return failed == 0 ? program : -1;
+}
+
+int WaitForProgram(pid_t program) {
+    int status = 0;
+    if (program <= 0 || waitpid(program, &status, 0) != program)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::vector<std::string> SyncSandbox::FilesIn(const std::string &folder) {

@@ -6,6 +6,7 @@
 #include "test_support.h"
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct SyncResult {
@@ -26,6 +27,12 @@ class SyncSandbox {
     // arguments and, when logged, a JSON Lines log read into the result; the
     // input is its standard input.
     SyncResult Run(const std::vector<std::string> &arguments, bool logged = false, const std::string &input = "");
+    // Starts veltrin-sync as Sync does, without waiting for it and without
+    // its output or log; answers its process id.
+    pid_t StartSync(const std::vector<std::string> &options = {});
+    // Words that Run puts before the program, such as a command that runs it
+    // with fewer privileges; empty for none.
+    void SetCommandPrefix(const std::string &prefix) { commandPrefix_ = prefix; }
 
     std::string app() const { return appFolder_.file("Veltrin"); }
     std::string data() const { return app() + "/Data"; }
@@ -35,12 +42,18 @@ class SyncSandbox {
     static std::vector<std::string> FilesIn(const std::string &folder);
 
   private:
+    std::vector<std::string> SyncArguments(const std::vector<std::string> &options) const;
+
+    std::string commandPrefix_;
     TempFolder configFolder_;
     TempFolder appFolder_;
     TempFolder handheldFolder_;
     TempFolder workFolder_;
 };
 
+// Waits for a program started by StartSync; answers its exit status, or 128
+// and the signal that ended it.
+int WaitForProgram(pid_t program);
 // Runs a command line through the shell; answers its exit status and output.
 int RunCommand(const std::string &command, std::string *output);
 // Quotes a word for the shell.

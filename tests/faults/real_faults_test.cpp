@@ -1,0 +1,258 @@
+// HotSyncs through veltrin-sync on folders that really fail: a read-only data
+// folder, files where folders should be, a full file system, a handheld that
+// cannot be read. Each session says what failed, loses nothing, and a normal
+// HotSync mends the library once the fault is gone. The superuser may write
+// anywhere, so as the superuser veltrin-sync runs without that privilege.
+#include "platform/hotsync_log.h"
+#include "support/log_lines.h"
+#include "support/library_check.h"
+#include "support/sync_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+
+
+const char CATS[] = "map \"Cats\"\nauthor \"Bob\"\ncreated 2001-12-11 15:07\nnode a 20 20 \"Cat\"\n"
+                    "node b 90 60 \"Mouse\"\nlink a b \"chases\"\n";
+const char DOGS[] = "map \"Dogs\"\nauthor \"Al\"\ncreated 2002-01-05 08:00\nnode a 10 10 \"Dog\"\n";
+const char FISH[] = "map \"Fish\"\nauthor \"Kim\"\ncreated 2005-05-05 05:05\nnode a 10 10 \"Fish\"\n";
+
+std::string Lines(const Log &log) {
+    std::string text;
+    for (const LoggedEntry &entry : log)
+        text += "  [" + std::to_string(entry.activity) + "] " + entry.text + "\n";
+    return text;
+}
+
+// The maps of a library's pictures.
+std::set<MapIdentity> MapsIn(const std::string &appFolder) {
+    std::set<MapIdentity> maps;
+    for (const auto &[file, map] : ReadDataFolderMaps(appFolder + "/Data").pictures)
+        maps.insert(map);
+    return maps;
+}
+
+// Runs veltrin-sync as a user whom file permissions bind.
+void BindByPermissions(SyncSandbox *sandbox) {
+    if (geteuid() == 0)
+        sandbox->SetCommandPrefix("setpriv --bounding-set=-dac_override,-dac_read_search --");
+}
+
+class RealFaultsTest : public ::testing::Test {
+  protected:
+    // A library of Cats and Dogs, and the whole files of every map the tests
+    // sync, learnt from HotSyncs that went well.
+    void SetUp() override {
+        SyncSandbox clean;
+        clean.MakeHandheld(std::string(CATS) + DOGS + FISH);
+        ASSERT_EQ(clean.Sync().exitStatus, 0);
+        LearnLibrary(clean.app(), &known);
+        sandbox.MakeHandheld(std::string(CATS) + DOGS);
+        ASSERT_EQ(sandbox.Sync().exitStatus, 0);
+        LearnLibrary(sandbox.app(), &known);
+        before = MapsIn(sandbox.app());
+        ASSERT_EQ(before.size(), 2u);
+        BindByPermissions(&sandbox);
+    }
+
+    SyncSandbox sandbox;
+    KnownMaps known;
+    std::set<MapIdentity> before;
+};
+
+TEST_F(RealFaultsTest, AReadOnlyDataFolderGivesUpTheNewMapsAndKeepsTheLibrary) {
+    // The pages of the maps already there hold their text and are left as
+    // they are, so only the maps to be written are given up.
+    sandbox.MakeHandheld(std::string(CATS) + FISH);
+    FolderFiles library = ReadFolderFiles(sandbox.app());
+    fs::permissions(sandbox.data(), fs::perms::owner_read | fs::perms::owner_exec);
+    SyncResult result = sandbox.Sync();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    const LoggedEntry noFile = Error("We can't create the file for your Veltrin.", 0);
+    EXPECT_EQ(result.log, (Log{START, FAST, noFile, Skipped("Cats", "Bob"), noFile, Skipped("Fish", "Kim"),
+                               REPORT, DONE}));
+    EXPECT_EQ(ReadFolderFiles(sandbox.app()), library);
+
+    fs::permissions(sandbox.data(), fs::perms::owner_all);
+    EXPECT_EQ(sandbox.Sync().exitStatus, 0);
+    std::set<MapIdentity> all = before;
+    std::set<MapIdentity> now = MapsIn(sandbox.app());
+    all.insert(now.begin(), now.end());
+    EXPECT_EQ(all.size(), 3u);
+    EXPECT_EQ(LibraryProblems(sandbox.app(), all, known), std::vector<std::string>{});
+}
+
+TEST_F(RealFaultsTest, AFileWhereAFolderShouldBeStopsTheHotSync) {
+    struct Case {
+        const char *what;
+        std::function<std::string(SyncSandbox &)> place; // answers the file's path
+        LoggedEntry logged;
+    };
+    const Case cases[] = {
+        {"a file for the data folder", [](SyncSandbox &s) { return s.data(); },
+         Error("We're unable to make the data folder.", EEXIST)},
+        {"a file for the images folder", [](SyncSandbox &s) { return s.app() + "/Images"; },
+         Error("We're unable to make the images folder.", EEXIST)},
+        {"a file for the application folder", [](SyncSandbox &s) { return s.app(); },
+         Error("We're unable to make the application folder.", EEXIST)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = c.place(sandbox);
+        fs::rename(file, file + ".away");
+        WriteWholeFile(file, "a file of the user's");
+        SyncResult result = sandbox.Sync();
+        EXPECT_EQ(result.exitStatus, 1) << result.output;
+        EXPECT_EQ(result.log, (Log{START, FAST, c.logged, REPORT, FAILED}));
+        EXPECT_EQ(ReadWholeFile(file), "a file of the user's");
+
+        fs::remove(file);
+        fs::rename(file + ".away", file);
+        EXPECT_EQ(sandbox.Sync().exitStatus, 0);
+        EXPECT_EQ(LibraryProblems(sandbox.app(), before, known), std::vector<std::string>{});
+    }
+}
+
+TEST_F(RealFaultsTest, ASettingsFileNamingAFileStopsTheHotSync) {
+    TempFolder elsewhere;
+    std::string file = elsewhere.file("notes.txt");
+    WriteWholeFile(file, "a file of the user's");
+    ASSERT_EQ(sandbox.Run({"--install", file}).exitStatus, 0);
+    SyncResult result = sandbox.Run({sandbox.handheld()}, true);
+    EXPECT_EQ(result.exitStatus, 1) << result.output;
+    EXPECT_EQ(result.log, (Log{START, FAST, Error("We're unable to make the application folder.", EEXIST), REPORT,
+                               FAILED}));
+    EXPECT_EQ(ReadWholeFile(file), "a file of the user's");
+    EXPECT_EQ(SyncSandbox::FilesIn(elsewhere.path()), std::vector<std::string>{"notes.txt"});
+}
+
+TEST_F(RealFaultsTest, AHandheldThatCannotBeReadStopsTheHotSyncBeforeTheDesktop) {
+    struct Case {
+        const char *what;
+        std::string locked; // made unreadable
+    };
+    const Case cases[] = {
+        {"the handheld folder", sandbox.handheld()},
+        {"the database file", sandbox.handheld() + "/VeltrinDB.pdb"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FolderFiles library = ReadFolderFiles(sandbox.app());
+        fs::permissions(c.locked, fs::perms::none);
+        SyncResult result = sandbox.Sync();
+        fs::permissions(c.locked, fs::perms::owner_all);
+        EXPECT_EQ(result.exitStatus, 1) << result.output;
+        EXPECT_EQ(result.log, (Log{START, FAST, Error("We can't read data from the handheld.", 0x4101), REPORT,
+                                   FAILED}));
+        EXPECT_EQ(ReadFolderFiles(sandbox.app()), library);
+    }
+}
+
+TEST_F(RealFaultsTest, ANamedPipeWhereAFileShouldBeDoesNotHoldTheHotSync) {
+    struct Case {
+        const char *what;
+        std::string pipe;
+        LoggedEntry logged;
+    };
+    const Case cases[] = {
+        {"among the map pictures", sandbox.data() + "/Odd.png",
+         Error("We can't load information about the Veltrin file \"Odd.png\" on your computer.", 1027)},
+        {"as the handheld's database", sandbox.handheld() + "/VeltrinDB.pdb",
+         Error("We can't read data from the handheld.", 0x4102)},
+    };
+    // A HotSync that waits for the pipe's writer is ended, and fails the test.
+    sandbox.SetCommandPrefix("timeout 60");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string saved = c.pipe + ".saved";
+        if (FileExists(c.pipe))
+            fs::rename(c.pipe, saved);
+        ASSERT_EQ(mkfifo(c.pipe.c_str(), 0600), 0);
+        SyncResult result = sandbox.Sync();
+        EXPECT_EQ(result.exitStatus, 1) << result.output;
+        EXPECT_EQ(result.log, (Log{START, FAST, c.logged, REPORT, FAILED}));
+        fs::remove(c.pipe);
+        if (FileExists(saved))
+            fs::rename(saved, c.pipe);
+    }
+    EXPECT_EQ(LibraryProblems(sandbox.app(), before, known), std::vector<std::string>{});
+}
+
+// A file system of its own, mounted only for this test's processes (a mount
+// namespace of their own), so that nothing stays mounted whatever happens.
+class SmallFileSystem {
+  public:
+    explicit SmallFileSystem(const std::string &folder) : folder_(folder) {
+        if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return;
+        mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=120k") == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_)
+            umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    bool Grow() { return mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT, "size=16m") == 0; }
+
+  private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// Where no file system can be mounted, the full disk of the file operations
+// test controls stands in (fault_points_test).
+TEST(FullFileSystemTest, AFullDiskLosesNoMapAndTheNextHotSyncAfterRoomIsMadeMendsAll) {
+    // The sample maps again and a hundred new ones: far more than fits.
+    const std::string everything = std::string(CATS) + DOGS + FISH + ManyMaps(100);
+    KnownMaps known;
+    SyncSandbox clean;
+    clean.MakeHandheld(everything);
+    ASSERT_EQ(clean.Sync().exitStatus, 0);
+    LearnLibrary(clean.app(), &known);
+    std::set<MapIdentity> all = MapsIn(clean.app());
+    ASSERT_EQ(all.size(), 103u);
+
+    SyncSandbox sandbox;
+    SmallFileSystem small(fs::path(sandbox.app()).parent_path().string());
+    if (!small.mounted())
+        GTEST_SKIP() << "no file system can be mounted here";
+    sandbox.MakeHandheld(std::string(CATS) + DOGS + FISH);
+    ASSERT_EQ(sandbox.Sync().exitStatus, 0);
+    std::set<MapIdentity> before = MapsIn(sandbox.app());
+    ASSERT_EQ(before.size(), 3u);
+
+    sandbox.MakeHandheld(everything);
+    SyncResult full = sandbox.Sync();
+    std::string context = Lines(full.log);
+    bool told = std::count(full.log.begin(), full.log.end(),
+                           Error("We had problems writing the graphic for your Veltrin.", 0)) +
+                    std::count(full.log.begin(), full.log.end(), Error("We can't create the file for your Veltrin.", 0)) >
+                0;
+    EXPECT_TRUE(told) << context;
+    EXPECT_EQ(SessionProblems(sandbox.app(), full.log, all, before), std::vector<std::string>{}) << context;
+    EXPECT_EQ(LostMaps(sandbox.app(), before, known), std::vector<std::string>{}) << context;
+
+    ASSERT_TRUE(small.Grow());
+    SyncResult mended = sandbox.Sync();
+    EXPECT_EQ(mended.exitStatus, 0) << mended.output;
+    EXPECT_EQ(LibraryProblems(sandbox.app(), all, known), std::vector<std::string>{});
+    // The mounted folder is left empty before it goes.
+    fs::remove_all(sandbox.app());
+}
+
+} // namespace

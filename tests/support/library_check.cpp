@@ -1,0 +1,337 @@
+// Reading an application folder back and judging it: the maps of its pictures,
+// the pages, XML files, index rows and web images that belong to them.
+#include "library_check.h"
+
+#include "conduit/status.h"
+#include "desktop/catalogue_entry.h"
+#include "picture/png_map_file.h"
+#include "platform/hotsync_log.h"
+#include "test_support.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <tuple>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char INDEX_PAGE[] = "View your Veltrins.html";
+const char *const WEB_IMAGES[] = {"rightArrow.gif", "upArrow.gif", "leftArrow.gif", "Orvik_logo.jpeg",
+                                  "VeltrinLogo.gif"};
+
+bool EndsWith(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string Stem(const std::string &fileName) { return fileName.substr(0, fileName.rfind('.')); }
+
+std::string UpperCase(const std::string &text) {
+    std::string upper = text;
+    for (char &c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+    return upper;
+}
+
+// The catalogue's order: upper-case name, creation time, upper-case author.
+bool ComesBefore(const MapIdentity &a, const MapIdentity &b) {
+    return std::make_tuple(UpperCase(a.name), a.created, UpperCase(a.author)) <
+           std::make_tuple(UpperCase(b.name), b.created, UpperCase(b.author));
+}
+
+bool IsKnown(const std::map<MapIdentity, std::set<std::string>> &known, const MapIdentity &map,
+             const std::string &bytes) {
+    auto found = known.find(map);
+    return found != known.end() && found->second.count(bytes) > 0;
+}
+
+// Every text between prefix and the next double quote, in order.
+std::vector<std::string> Links(const std::string &text, const std::string &prefix) {
+    std::vector<std::string> links;
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+        size_t start = at + prefix.size();
+        size_t end = text.find('"', start);
+        if (end == std::string::npos)
+            break;
+        links.push_back(text.substr(start, end - start));
+    }
+    return links;
+}
+
+// The images as the source tree holds them, read once.
+const std::string &SourceImage(const std::string &name) {
+    static std::map<std::string, std::string> images;
+    auto found = images.find(name);
+    if (found == images.end())
+        found = images.emplace(name, ReadWholeFile(std::string(VELTRIN_SOURCE_DIR) + "/resources/images/" + name))
+                    .first;
+    return found->second;
+}
+
+void CheckWebImages(const std::string &appFolder, std::vector<std::string> *problems) {
+    std::set<std::string> expected;
+    for (const char *image : WEB_IMAGES) {
+        expected.insert(image);
+        if (ReadWholeFile(appFolder + "/Images/" + image) != SourceImage(image))
+            problems->push_back(std::string("the image ") + image + " is missing or not whole");
+    }
+    for (const auto &item : fs::directory_iterator(appFolder + "/Images"))
+        if (expected.count(item.path().filename().string()) == 0)
+            problems->push_back("a stray file in Images: " + item.path().filename().string());
+}
+
+// Each picture's page links its picture and its neighbours in the index's order.
+void CheckPages(const std::string &dataFolder, const std::vector<std::string> &pages,
+                std::vector<std::string> *problems) {
+    for (size_t i = 0; i < pages.size(); ++i) {
+        std::string page = ReadWholeFile(dataFolder + "/" + pages[i]);
+        if (!EndsWith(page, "</HTML>"))
+            problems->push_back("the page " + pages[i] + " is not whole");
+        if (page.find("<IMG SRC=\"" + Stem(pages[i]) + ".png\"") == std::string::npos)
+            problems->push_back("the page " + pages[i] + " does not show its picture");
+        std::vector<std::string> links = Links(page, "<A HREF=\"");
+        std::vector<std::string> expected;
+        if (i > 0)
+            expected.push_back(pages[i - 1]);
+        expected.push_back("../View%20your%20Veltrins.html");
+        if (i + 1 < pages.size())
+            expected.push_back(pages[i + 1]);
+        if (links != expected)
+            problems->push_back("the page " + pages[i] + " does not link its neighbours");
+    }
+}
+
+// " (Err #" and a signed number, as every reported error ends.
+bool EndsInErrorNumber(const std::string &text) {
+    size_t at = text.rfind(" (Err #");
+    if (at == std::string::npos || text.back() != ')')
+        return false;
+    std::string number = text.substr(at + 7, text.size() - at - 8);
+    if (!number.empty() && number[0] == '-')
+        number.erase(0, 1);
+    return !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool Logged(const std::vector<LoggedEntry> &log, const std::string &text) {
+    for (const LoggedEntry &entry : log)
+        if (entry.text.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool StartsWith(const std::string &text, const std::string &start) { return text.rfind(start, 0) == 0; }
+
+const char REPORT_LINE[] = "> Please report these errors to <";
+const char MAP_LINE[] = "> This error occurred while converting ";
+
+} // namespace
+
+bool MapIdentity::operator<(const MapIdentity &other) const {
+    return std::tie(name, author, created) < std::tie(other.name, other.author, other.created);
+}
+
+bool MapIdentity::operator==(const MapIdentity &other) const {
+    return name == other.name && author == other.author && created == other.created;
+}
+
+std::string Describe(const MapIdentity &map) {
+    return "\"" + map.name + "\" by " + map.author + ", created " + std::to_string(map.created);
+}
+
+FolderFiles ReadFolderFiles(const std::string &folder) {
+    FolderFiles files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        std::string relative = it->path().string().substr(folder.size() + 1);
+        if (it->is_directory())
+            files[relative + "/"] = "";
+        else
+            files[relative] = ReadWholeFile(it->path().string());
+    }
+    return files;
+}
+
+// Only what differs is removed or written again.
+void WriteFolderFiles(const std::string &folder, const FolderFiles &files) {
+    std::error_code error;
+    if (!fs::is_directory(folder)) {
+        fs::remove_all(folder, error);
+        fs::create_directories(folder);
+    }
+    FolderFiles present = ReadFolderFiles(folder);
+    for (auto it = present.rbegin(); it != present.rend(); ++it) {
+        auto wanted = files.find(it->first);
+        bool kept = wanted != files.end() && wanted->second == it->second &&
+                    fs::is_directory(folder + "/" + it->first) == EndsWith(it->first, "/");
+        if (!kept)
+            fs::remove_all(folder + "/" + it->first, error);
+    }
+    present = ReadFolderFiles(folder);
+    for (const auto &[relative, bytes] : files) {
+        if (present.count(relative) > 0)
+            continue;
+        if (EndsWith(relative, "/")) {
+            fs::create_directories(folder + "/" + relative);
+            continue;
+        }
+        fs::create_directories(fs::path(folder + "/" + relative).parent_path());
+        WriteWholeFile(folder + "/" + relative, bytes);
+    }
+}
+
+DataFolderMaps ReadDataFolderMaps(const std::string &dataFolder) {
+    DataFolderMaps maps;
+    char here[4096];
+    if (getcwd(here, sizeof here) == nullptr || chdir(dataFolder.c_str()) != 0)
+        return maps;
+    std::error_code error;
+    for (const auto &item : fs::directory_iterator(".", error)) {
+        std::string name = item.path().filename().string();
+        if (!item.is_regular_file() || !EndsWith(name, ".png"))
+            continue;
+        CatalogueEntry entry;
+        EmptyCatalogueEntry(&entry);
+        if (ReadPngMapInfo(name.c_str(), &entry) == RESULT_OK)
+            maps.pictures[name] = MapIdentity{entry.name, entry.author, entry.created};
+        else
+            maps.unreadable.push_back(name);
+    }
+    if (chdir(here) != 0)
+        maps.unreadable.push_back("(the test's own folder is gone)");
+    return maps;
+}
+
+void LearnLibrary(const std::string &appFolder, KnownMaps *known) {
+    std::string data = appFolder + "/Data";
+    for (const auto &[file, map] : ReadDataFolderMaps(data).pictures) {
+        known->pictures[map].insert(ReadWholeFile(data + "/" + file));
+        if (FileExists(data + "/" + Stem(file) + ".xml"))
+            known->models[map].insert(ReadWholeFile(data + "/" + Stem(file) + ".xml"));
+    }
+}
+
+std::vector<std::string> IndexedPages(const std::string &appFolder) {
+    return Links(ReadWholeFile(appFolder + "/" + INDEX_PAGE), "<TD><A HREF=\"Data/");
+}
+
+std::vector<std::string> LibraryProblems(const std::string &appFolder, const std::set<MapIdentity> &maps,
+                                         const KnownMaps &known) {
+    std::vector<std::string> problems;
+    std::string data = appFolder + "/Data";
+    if (!fs::is_directory(data) || !fs::is_directory(appFolder + "/Images") ||
+        !fs::is_regular_file(appFolder + "/" + INDEX_PAGE))
+        return {"the application folder lacks its Data or Images folder or its index page"};
+    for (const auto &item : fs::directory_iterator(appFolder)) {
+        std::string name = item.path().filename().string();
+        if (name != "Data" && name != "Images" && name != INDEX_PAGE)
+            problems.push_back("a stray file in the application folder: " + name);
+    }
+    CheckWebImages(appFolder, &problems);
+
+    DataFolderMaps found = ReadDataFolderMaps(data);
+    for (const std::string &file : found.unreadable)
+        problems.push_back("a picture that is no map: " + file);
+    std::set<std::string> stems;
+    std::map<MapIdentity, int> copies;
+    std::vector<std::pair<MapIdentity, std::string>> byOrder;
+    for (const auto &[file, map] : found.pictures) {
+        ++copies[map];
+        stems.insert(Stem(file));
+        byOrder.push_back({map, Stem(file) + ".html"});
+        if (!IsKnown(known.pictures, map, ReadWholeFile(data + "/" + file)))
+            problems.push_back("the picture " + file + " of " + Describe(map) + " is not whole");
+        if (!IsKnown(known.models, map, ReadWholeFile(data + "/" + Stem(file) + ".xml")))
+            problems.push_back("the XML file of " + file + " is missing or not whole");
+        if (!FileExists(data + "/" + Stem(file) + ".html"))
+            problems.push_back("the page of " + file + " is missing");
+    }
+    for (const auto &[map, count] : copies) {
+        if (count > 1)
+            problems.push_back(Describe(map) + " is there " + std::to_string(count) + " times");
+        if (maps.count(map) == 0)
+            problems.push_back("a map that should not be there: " + Describe(map));
+    }
+    for (const MapIdentity &map : maps)
+        if (copies.count(map) == 0)
+            problems.push_back("missing: " + Describe(map));
+    for (const auto &item : fs::directory_iterator(data)) {
+        std::string name = item.path().filename().string();
+        bool belongs = stems.count(Stem(name)) > 0 &&
+                       (EndsWith(name, ".png") || EndsWith(name, ".html") || EndsWith(name, ".xml"));
+        if (!belongs)
+            problems.push_back("a stray file in Data: " + name);
+    }
+
+    std::stable_sort(byOrder.begin(), byOrder.end(),
+                     [](const auto &a, const auto &b) { return ComesBefore(a.first, b.first); });
+    std::vector<std::string> expectedPages;
+    for (const auto &entry : byOrder)
+        expectedPages.push_back(entry.second);
+    std::vector<std::string> indexed = IndexedPages(appFolder);
+    if (indexed != expectedPages)
+        problems.push_back("the index page does not list every page once, in order");
+    if (!EndsWith(ReadWholeFile(appFolder + "/" + INDEX_PAGE), "</HTML>\n"))
+        problems.push_back("the index page is not whole");
+    CheckPages(data, indexed, &problems);
+    return problems;
+}
+
+std::vector<std::string> LostMaps(const std::string &appFolder, const std::set<MapIdentity> &before,
+                                  const KnownMaps &known) {
+    std::vector<std::string> problems;
+    std::string data = appFolder + "/Data";
+    DataFolderMaps found = ReadDataFolderMaps(data);
+    for (const std::string &file : found.unreadable)
+        problems.push_back("a picture that is no map: " + file);
+    std::set<MapIdentity> whole;
+    for (const auto &[file, map] : found.pictures) {
+        if (IsKnown(known.pictures, map, ReadWholeFile(data + "/" + file)))
+            whole.insert(map);
+        else
+            problems.push_back("the picture " + file + " of " + Describe(map) + " is not whole");
+    }
+    for (const MapIdentity &map : before)
+        if (whole.count(map) == 0)
+            problems.push_back("lost: " + Describe(map));
+    return problems;
+}
+
+std::vector<std::string> SessionProblems(const std::string &appFolder, const std::vector<LoggedEntry> &log,
+                                         const std::set<MapIdentity> &handheld,
+                                         const std::set<MapIdentity> &before) {
+    int32_t last = log.empty() ? -1 : log.back().activity;
+    if (last != LOG_SYNC_DONE && last != LOG_SYNC_FAILED)
+        return {"the session did not end"};
+    std::vector<std::string> problems;
+    for (const LoggedEntry &entry : log)
+        if (StartsWith(entry.text, "> ") && !StartsWith(entry.text, REPORT_LINE) && !StartsWith(entry.text, MAP_LINE) &&
+            !EndsInErrorNumber(entry.text))
+            problems.push_back("an error line without its number: " + entry.text);
+    if (last == LOG_SYNC_FAILED) {
+        if (log.size() < 3 || !StartsWith(log[log.size() - 2].text, REPORT_LINE))
+            problems.push_back("a failed session without the closing line");
+        else if (log[log.size() - 3].activity != LOG_ERROR)
+            problems.push_back("a failed session that does not say what failed");
+        return problems;
+    }
+    std::vector<std::string> indexed = IndexedPages(appFolder);
+    std::map<std::string, MapIdentity> pictures = ReadDataFolderMaps(appFolder + "/Data").pictures;
+    std::set<MapIdentity> all = before;
+    all.insert(handheld.begin(), handheld.end());
+    for (const MapIdentity &map : all) {
+        bool givenUp = handheld.count(map) > 0 && Logged(log, "converting \"" + map.name + "\" by " + map.author + ".");
+        bool listed = false;
+        for (const auto &[file, identity] : pictures) {
+            std::string page = Stem(file) + ".html";
+            if (identity == map && FileExists(appFolder + "/Data/" + page) &&
+                std::find(indexed.begin(), indexed.end(), page) != indexed.end())
+                listed = true;
+        }
+        if (!givenUp && !listed)
+            problems.push_back("the session ended well, but " + Describe(map) + " has no listed page");
+    }
+    return problems;
+}
