@@ -39,7 +39,11 @@ FaultPlan plan;
 // The name each open stream was opened with.
 std::map<const FILE *, std::string> streamNames;
 
+// Only a plan that records the operations or fails those of one file needs
+// the name; reads and writes, the commonest operations, skip the look-up.
 const char *NameOf(const FILE *stream) {
+    if (!plan.recording && plan.failingFile.empty())
+        return nullptr;
     auto found = streamNames.find(stream);
     return found != streamNames.end() ? found->second.c_str() : nullptr;
 }
@@ -67,9 +71,11 @@ int CountFileOperation(FileOperationKind kind, const char *target, const char *s
         return plan.failingError;
     if (plan.failingFrom != 0 && number >= plan.failingFrom && (plan.failingFromKinds & KindBit(kind)) != 0)
         return plan.failingFromError;
+    if (plan.failingFile.empty())
+        return 0;
     bool onFailingFile = (target != nullptr && plan.failingFile == target) ||
                          (second != nullptr && plan.failingFile == second);
-    if (!plan.failingFile.empty() && onFailingFile && (plan.failingFileKinds & KindBit(kind)) != 0)
+    if (onFailingFile && (plan.failingFileKinds & KindBit(kind)) != 0)
         return plan.failingFileError;
     return 0;
 }

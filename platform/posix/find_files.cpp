@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -51,7 +50,9 @@ bool Fails(FileSearchOperation operation, FileOperationKind kind, const char *ta
     return true;
 }
 
-char Fold(char c) { return (char)std::toupper((unsigned char)c); }
+// Capitals for a to z, every other byte as it is: the folding of the C
+// locale, whatever locale the host has set.
+char Fold(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
 
 // Windows wildcards: "*" any run of characters, "?" any one character. After
 // a mismatch only the last "*" needs to take one character more: the parts

@@ -1,5 +1,7 @@
 // Files opened for reading without waiting, over open(2) with O_NONBLOCK,
-// which is cleared again once the file is open. The Windows test rig builds
+// which stays set: reads of a regular file ignore it, and a named pipe then
+// never waits for its writer either. (Clearing it would cost two more system
+// calls for every file a run reads.) The Windows test rig builds
 // the handheld's stand-in from these sources too; there a folder holds no
 // named pipes, and the runtime's fopen serves.
 #include "platform/posix/read_stream.h"
@@ -18,10 +20,7 @@ FILE *OpenReadStream(const char *path) {
     int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return nullptr;
-    int flags = fcntl(descriptor, F_GETFL);
-    FILE *stream = nullptr;
-    if (flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0)
-        stream = fdopen(descriptor, "rb");
+    FILE *stream = fdopen(descriptor, "rb");
     if (stream == nullptr) {
         int error = errno;
         close(descriptor);
