@@ -29,7 +29,7 @@ stage() {
 install_missing_packages main
 mkdir -p "$root/build"
 stage "Building veltrin-sync and veltrin-handheld in build/" \
-    build_folder build -DVELTRIN_TESTS=OFF -DVELTRIN_BENCH=OFF -- veltrin-sync veltrin-handheld
+    build_folder build -- veltrin-sync veltrin-handheld
 stage "Making the sample handheld folder $handheld" \
     "$root/build/tools/veltrin-handheld" "$root/examples/sample-maps.txt" "$handheld"
 echo "Syncing it into $app_folder"

@@ -13,11 +13,11 @@ export LSAN_OPTIONS=suppressions=$root/tests/lsan-suppressions.txt:print_suppres
 
 echo "== Plain build"
 build_folder build -DVELTRIN_TESTS=ON -DVELTRIN_BENCH=ON
-ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" --timeout 600
+ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$(nproc)" --timeout 600
 
 echo "== Sanitized build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 build_folder build-asan -DVELTRIN_SANITIZE=ON -DVELTRIN_TESTS=ON -DVELTRIN_BENCH=OFF
-ctest --test-dir "$root/build-asan" --output-on-failure -j "$(nproc)" --timeout 900
+ctest --test-dir "$root/build-asan" --output-on-failure --no-tests=error -j "$(nproc)" --timeout 900
 
 for tier in "$root"/scripts/tiers/*.sh; do
     [ -e "$tier" ] || continue
