@@ -43,7 +43,6 @@ struct HostSession {
     std::string library;     // the application folder; empty when none is set
     FILE *jsonLog;           // the --log copy, or nullptr
     FILE *personLog;         // where the log for a person goes, or nullptr when quiet
-    LocaleCharset charset;
     std::vector<std::string> warnings;
     FolderLock lock;
     std::set<std::string> picturesBefore;
@@ -157,9 +156,10 @@ SyncOutcome OutcomeOfLog(void) {
 // let go, the summary; answers the exit status.
 int FinishSession(HostSession *session) {
     SyncOutcome outcome = OutcomeOfLog();
+    LocaleCharset charset = OpenLocaleCharset();
     if (session->personLog != nullptr) {
         for (size_t i = 0; i < HotSyncLogCount(); ++i)
-            PrintLogEntry(session->personLog, session->charset, HotSyncLogActivity(i), HotSyncLogText(i));
+            PrintLogEntry(session->personLog, charset, HotSyncLogActivity(i), HotSyncLogText(i));
         std::fflush(session->personLog);
     }
     bool logWritten = WriteJsonLog(session);
@@ -170,8 +170,8 @@ int FinishSession(HostSession *session) {
     if (session->options.quiet && failed)
         PrintWarnings(*session);
     if (!session->options.quiet || failed)
-        PrintMessage(SummaryLine(outcome, session->library, session->picturesBefore, session->charset));
-    CloseLocaleCharset(&session->charset);
+        PrintMessage(SummaryLine(outcome, session->library, session->picturesBefore, charset));
+    CloseLocaleCharset(&charset);
     return failed ? EXIT_FAILURE : EXIT_SUCCESS;
 }
 
@@ -198,7 +198,6 @@ int PrepareSession(HostSession *session) {
         return Failure("write the log to", options.logFile);
     bool jsonOnStandardOutput = session->jsonLog == stdout;
     session->personLog = options.quiet ? nullptr : jsonOnStandardOutput ? stderr : stdout;
-    session->charset = OpenLocaleCharset();
     if (session->sync.syncType != SYNC_DO_NOTHING)
         session->warnings = HotSyncWarnings(options.handheld, session->library);
     if (!options.quiet)
