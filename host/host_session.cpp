@@ -33,7 +33,6 @@
 
 namespace {
 
-const int EXIT_USAGE = 2;
 // How long a HotSync waits for another one on the same application folder.
 const int LOCK_WAIT_MILLISECONDS = 3000;
 

@@ -6,6 +6,9 @@
 
 enum class HostAction { Sync, Install, Configure, Help, Version };
 
+// The exit status of a mistake on the command line.
+const int EXIT_USAGE = 2;
+
 // The path of --log that means standard output.
 const char LOG_TO_STANDARD_OUTPUT[] = "-";
 

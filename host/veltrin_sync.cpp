@@ -18,8 +18,6 @@
 
 namespace {
 
-const int EXIT_USAGE = 2;
-
 int CannotStore(const std::string &what) {
     std::string reason = std::strerror(errno);
     std::fprintf(stderr, "veltrin-sync: cannot store %s in %s: %s\n", what.c_str(), SettingsFilePath().c_str(),
