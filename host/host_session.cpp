@@ -81,16 +81,14 @@ int CheckHandheldFolder(const std::string &handheld) {
     return 0;
 }
 
-// The application folder of this HotSync: --folder, else the stored one.
+// The application folder of this HotSync: --folder, else the stored one;
+// the conduit is given it as the absolute path that is locked.
 std::string ApplicationFolder(const SyncOptions &options) {
-    if (!options.folder.empty()) {
-        OverrideSetting("folder", options.folder);
-        return options.folder;
-    }
-    std::string folder;
-    if (ReadSetting("folder", &folder) != SETTINGS_OK || folder.empty())
+    std::string folder = options.folder;
+    if (folder.empty() && (ReadSetting("folder", &folder) != SETTINGS_OK || !MakeAbsolute(&folder)))
         return "";
-    MakeAbsolute(&folder);
+    if (!folder.empty())
+        OverrideSetting("folder", folder);
     return folder;
 }
 
