@@ -81,27 +81,35 @@ std::vector<RecordedEvent> LoadRecording(const std::string &name) {
     return recording;
 }
 
-size_t SlpPacketLength(const Bytes &bytes) {
-    if (bytes.size() < 10)
-        return 0;
-    EXPECT_TRUE(bytes[0] == 0xBE && bytes[1] == 0xEF && bytes[2] == 0xED) << Hex(bytes);
+PacketCheck CheckSlpPacket(const Bytes &stream, size_t *length) {
+    *length = 0;
+    if (stream.size() < 10)
+        return PACKET_INCOMPLETE;
+    if (stream[0] != 0xBE || stream[1] != 0xEF || stream[2] != 0xED)
+        return PACKET_BAD_START;
     unsigned sum = 0;
     for (size_t i = 0; i < 9; ++i)
-        sum += bytes[i];
-    EXPECT_EQ(sum & 0xFF, bytes[9]) << "header checksum of " << Hex(Bytes(bytes.begin(), bytes.begin() + 10));
-    size_t length = 10 + BigEndian(bytes, 6, 2) + 2;
-    if (bytes.size() < length)
-        return 0;
-    EXPECT_EQ(CrcCcitt(bytes.data(), length - 2), BigEndian(bytes, length - 2, 2)) << "CRC of " << Hex(bytes);
-    return length;
+        sum += stream[i];
+    if ((sum & 0xFF) != stream[9])
+        return PACKET_BAD_CHECKSUM;
+    size_t whole = 10 + BigEndian(stream, 6, 2) + 2;
+    if (stream.size() < whole)
+        return PACKET_INCOMPLETE;
+    *length = whole;
+    return CrcCcitt(stream.data(), whole - 2) == BigEndian(stream, whole - 2, 2) ? PACKET_WHOLE : PACKET_BAD_CRC;
 }
 
-size_t NetSyncMessageLength(const Bytes &bytes) {
-    if (bytes.size() < 6)
-        return 0;
-    EXPECT_EQ(bytes[0], 1) << "NetSync data type";
-    size_t length = 6 + BigEndian(bytes, 2, 4);
-    return bytes.size() < length ? 0 : length;
+PacketCheck CheckNetSyncMessage(const Bytes &stream, size_t *length) {
+    *length = 0;
+    if (stream.size() < 6)
+        return PACKET_INCOMPLETE;
+    if (stream[0] != 1) // the data type
+        return PACKET_BAD_START;
+    size_t whole = 6 + BigEndian(stream, 2, 4);
+    if (stream.size() < whole)
+        return PACKET_INCOMPLETE;
+    *length = whole;
+    return PACKET_WHOLE;
 }
 
 std::vector<RecordedPacket> RecordedPackets(const std::string &name) {
@@ -112,10 +120,15 @@ std::vector<RecordedPacket> RecordedPackets(const std::string &name) {
         Bytes &stream = pending[event.fromHandheld];
         stream.insert(stream.end(), event.data.begin(), event.data.end());
         size_t length;
-        while ((length = serial ? SlpPacketLength(stream) : NetSyncMessageLength(stream)) > 0) {
+        PacketCheck check;
+        while ((check = serial ? CheckSlpPacket(stream, &length) : CheckNetSyncMessage(stream, &length)) ==
+               PACKET_WHOLE) {
             packets.push_back(RecordedPacket{event.fromHandheld, Bytes(stream.begin(), stream.begin() + length)});
             stream.erase(stream.begin(), stream.begin() + length);
         }
+        EXPECT_EQ(check, PACKET_INCOMPLETE) << name << ": " << Hex(stream);
+        if (check != PACKET_INCOMPLETE)
+            break;
     }
     EXPECT_TRUE(pending[0].empty() && pending[1].empty()) << name << ": bytes after the last packet";
     return packets;
@@ -128,6 +141,26 @@ std::vector<RecordedPacket> WithoutRepeats(const std::vector<RecordedPacket> &pa
         if (seen.insert({packet.fromHandheld, packet.bytes}).second)
             once.push_back(packet);
     return once;
+}
+
+Bytes MakeSlpPacket(uint8_t type, uint8_t transaction, const Bytes &body) {
+    Bytes packet{0xBE, 0xEF, 0xED, 3, 3, type, (unsigned char)(body.size() >> 8), (unsigned char)body.size(),
+                 transaction, 0};
+    for (size_t i = 0; i < 9; ++i)
+        packet[9] = (unsigned char)(packet[9] + packet[i]);
+    packet.insert(packet.end(), body.begin(), body.end());
+    uint16_t crc = CrcCcitt(packet.data(), packet.size());
+    packet.push_back((unsigned char)(crc >> 8));
+    packet.push_back((unsigned char)crc);
+    return packet;
+}
+
+Bytes MakeNetSyncMessage(uint8_t transaction, const Bytes &message) {
+    size_t size = message.size();
+    Bytes bytes{1, transaction, (unsigned char)(size >> 24), (unsigned char)(size >> 16), (unsigned char)(size >> 8),
+                (unsigned char)size};
+    bytes.insert(bytes.end(), message.begin(), message.end());
+    return bytes;
 }
 
 Bytes SlpBody(const Bytes &packet) { return Bytes(packet.begin() + 10, packet.end() - 2); }

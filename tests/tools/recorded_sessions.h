@@ -43,12 +43,17 @@ std::vector<RecordedPacket> WithoutRepeats(const std::vector<RecordedPacket> &pa
 // messages.
 std::vector<RecordedPacket> RecordedMessages(const std::string &name);
 
-// The recordings' rules for a packet: an SLP packet is whole and intact
-// (signature, header checksum, CRC-16); a NetSync message is whole.
-// Both answer the packet's length at the front of bytes, 0 when there is not
-// yet a whole one, and fail the test for bytes that cannot be one.
-size_t SlpPacketLength(const Bytes &bytes);
-size_t NetSyncMessageLength(const Bytes &bytes);
+// The recordings' rules for a packet at the front of a stream: an SLP packet
+// is whole (signature, header checksum, CRC-16 of header and body); a NetSync
+// message is whole after its 6-byte header. length is the packet's, 0 while
+// it has not all come.
+enum PacketCheck { PACKET_WHOLE, PACKET_INCOMPLETE, PACKET_BAD_START, PACKET_BAD_CHECKSUM, PACKET_BAD_CRC };
+PacketCheck CheckSlpPacket(const Bytes &stream, size_t *length);
+PacketCheck CheckNetSyncMessage(const Bytes &stream, size_t *length);
+// An SLP packet between the DLP sockets, made by the same rules.
+Bytes MakeSlpPacket(uint8_t type, uint8_t transaction, const Bytes &body);
+// A NetSync message: the 6-byte header, then the message.
+Bytes MakeNetSyncMessage(uint8_t transaction, const Bytes &message);
 // The data of an SLP packet (its body) and of a PADP fragment in it.
 Bytes SlpBody(const Bytes &packet);
 Bytes PadpData(const Bytes &body, uint8_t *type, uint8_t *flags, uint32_t *size);
