@@ -3,12 +3,10 @@
 // transport gets back what the recorded handheld sent, byte for byte where
 // the protocol fixes it; its answers to the other requests; the speed it
 // negotiates; the faults it plays; and its command line.
-#include "platform/posix/palm_database.h"
+#include "recorded_hotsync.h"
 #include "simulator_run.h"
 #include "tools/handheld_description.h"
 #include "tools/handheld_folder_writer.h"
-#include "tools/map_record_bytes.h"
-#include "tools/palm_database_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -20,47 +18,9 @@
 
 namespace {
 
-// The user and the sync dates of the recorded handheld, as it sent them.
-const std::vector<std::string> RECORDED_USER = {"--user-name", "Palm OS Emulator", "--successful-sync",
-                                                "0000000300000001", "--last-sync", "00000003b1300003"};
-
 const char RECORDED_REQUESTS[] = "requests=ReadSysInfo ReadUserInfo OpenConduit OpenDB ReadOpenDBInfo ReadRecord "
                                  "ReadRecord ReadRecord ReadRecord ReadRecord ReadRecord ReadAppPreference CloseDB "
                                  "AddSyncLogEntry EndOfSync\n";
-
-// The sample handheld as the recorded one held it: the maps of
-// examples/sample-maps.txt were made on it and never synced, so every record
-// is marked dirty.
-void MakeRecordedHandheld(const std::string &folder) {
-    HandheldDescription handheld;
-    std::string error;
-    ASSERT_TRUE(ParseHandheldDescription(ReadWholeFile(VELTRIN_SOURCE_DIR "/examples/sample-maps.txt"), &handheld,
-                                         &error))
-        << error;
-    std::vector<Bytes> records;
-    for (const MapDescription &map : handheld.maps)
-        records.push_back(MakeMapRecordBytes(map));
-    std::vector<uint8_t> dirty(records.size(), PALM_RECORD_DIRTY);
-    ASSERT_TRUE(WriteBytes(folder + "/VeltrinDB.pdb", MakeRecordDatabase("VeltrinDB", "DATA", "Velt", records, dirty)));
-    ASSERT_TRUE(WriteBytes(folder + "/Saved Preferences.prc", MakePreferencesDatabase(handheld)));
-}
-
-std::vector<RecordedPacket> SerialSession() { return WithoutRepeats(RecordedPackets("read-veltrin.serial-net")); }
-
-// The same HotSync as a network one: the opening of a recorded network
-// session, then the DLP messages of the serial one in NetSync messages whose
-// transactions go on from the opening's.
-std::vector<RecordedPacket> NetSession() {
-    std::vector<RecordedPacket> recorded = RecordedPackets("no-op-test.net");
-    std::vector<RecordedPacket> session(recorded.begin(), recorded.begin() + 5);
-    std::vector<RecordedPacket> messages = RecordedMessages("read-veltrin.serial-net");
-    uint8_t transaction = 3;
-    for (size_t i = 2; i + 1 < messages.size(); i += 2, ++transaction) {
-        session.push_back({false, MakeNetSyncMessage(transaction, messages[i].bytes)});
-        session.push_back({true, MakeNetSyncMessage(transaction, messages[i + 1].bytes)});
-    }
-    return session;
-}
 
 class SimulatorTest : public ::testing::Test {
   protected:

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -125,6 +126,9 @@ bool SimulatorRun::Accept(double seconds) {
         return false;
     connection_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     pending_.clear();
+    // A desktop's acknowledgement and its next request go out at once.
+    int on = 1;
+    setsockopt(connection_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return connection_ >= 0;
 }
 
