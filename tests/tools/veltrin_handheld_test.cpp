@@ -67,8 +67,8 @@ class MadeHandheld : public ::testing::Test {
         return count;
     }
     // Record index into buffer (zeroed past the record, as the run does);
-    // answers the record's length.
-    uint32_t Read(uint16_t index, std::vector<unsigned char> *buffer) {
+    // answers the record's length, and its attributes in attributes.
+    uint32_t Read(uint16_t index, std::vector<unsigned char> *buffer, uint8_t *attributes = nullptr) {
         buffer->assign(RECORD_BUFFER_SIZE, 0xee);
         RecordReadRequest request;
         std::memset(&request, 0, sizeof request);
@@ -78,6 +78,8 @@ class MadeHandheld : public ::testing::Test {
         request.bufferAddress = SyncBufferAddress(buffer->data());
         EXPECT_EQ(SyncReadRecordByIndex(&request), 0);
         ClearRecordTail(buffer->data(), request.recordLength);
+        if (attributes != nullptr)
+            *attributes = request.recordAttributes;
         return request.recordLength;
     }
     // ParseMapRecord's status for the record, with the map in map.
@@ -364,16 +366,11 @@ TEST_F(MadeHandheld, WritesDeletedAndArchivedMapsMarked) {
     ASSERT_EQ(Open(), 4);
     const uint8_t attributes[] = {0, SYNC_RECORD_DELETED, SYNC_RECORD_DELETED,
                                   SYNC_RECORD_DELETED | SYNC_RECORD_ARCHIVED};
-    unsigned char buffer[16];
+    std::vector<unsigned char> buffer;
     for (uint16_t i = 0; i < 4; ++i) {
-        RecordReadRequest request;
-        std::memset(&request, 0, sizeof request);
-        request.databaseHandle = database;
-        request.recordIndex = i;
-        request.bufferSize = sizeof buffer;
-        request.bufferAddress = SyncBufferAddress(buffer);
-        ASSERT_EQ(SyncReadRecordByIndex(&request), 0) << "record " << i;
-        EXPECT_EQ(request.recordAttributes, attributes[i]) << "record " << i;
+        uint8_t read = 0xff;
+        Read(i, &buffer, &read);
+        EXPECT_EQ(read, attributes[i]) << "record " << i;
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "tools/simulator/packet_output.h"
 
+#include <string>
+
 enum LinkResult {
     LINK_OK,
     LINK_TIMEOUT, // the desktop said nothing for too long
@@ -18,6 +20,18 @@ struct LinkTiming {
     double ackTimeout = 2;   // seconds to wait for an acknowledgement before sending again
     unsigned retries = 10;   // sends of one fragment before giving up
 };
+
+// The link's answer to a read of the transport; failure says what went wrong.
+inline LinkResult LinkResultOf(IoResult read, std::string *failure) {
+    switch (read) {
+    case IO_OK: return LINK_OK;
+    case IO_TIMEOUT: return LINK_TIMEOUT;
+    case IO_CLOSED: return LINK_CLOSED;
+    case IO_FAILED: break;
+    }
+    *failure = "the connection failed";
+    return LINK_FAILED;
+}
 
 // The link's answer to a packet that could not be sent as it should.
 inline LinkResult LinkResultOf(SendResult sent) {

@@ -10,7 +10,6 @@
 
 namespace {
 
-const size_t READ_CHUNK = 4096;
 const uint8_t GREETING_TRANSACTION = 0xFF;
 
 const unsigned char GREETING[22] = {0x90, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0, 0, 0x08, 0x02, 0, 0, 0, 0, 0, 0, 0};
@@ -31,16 +30,7 @@ LinkResult Fail(NetLink *link, const std::string &why) {
 }
 
 LinkResult ReadMore(NetLink *link, Deadline deadline) {
-    unsigned char chunk[READ_CHUNK];
-    size_t got = 0;
-    switch (ReadSome(link->transport, chunk, sizeof chunk, deadline, &got)) {
-    case IO_OK: break;
-    case IO_TIMEOUT: return LINK_TIMEOUT;
-    case IO_CLOSED: return LINK_CLOSED;
-    case IO_FAILED: return Fail(link, "the connection failed");
-    }
-    link->pending.insert(link->pending.end(), chunk, chunk + got);
-    return LINK_OK;
+    return LinkResultOf(ReadInto(link->transport, &link->pending, deadline), &link->failure);
 }
 
 Bytes FirstAnswer(const Transport &transport) {

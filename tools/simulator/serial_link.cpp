@@ -7,7 +7,6 @@
 
 namespace {
 
-const size_t READ_CHUNK = 4096;
 
 // A PADP packet as it came in: the SLP packet and its fragment header.
 struct Incoming {
@@ -22,16 +21,7 @@ LinkResult Fail(SerialLink *link, const std::string &why) {
 }
 
 LinkResult ReadMore(SerialLink *link, Deadline deadline) {
-    unsigned char chunk[READ_CHUNK];
-    size_t got = 0;
-    switch (ReadSome(link->transport, chunk, sizeof chunk, deadline, &got)) {
-    case IO_OK: break;
-    case IO_TIMEOUT: return LINK_TIMEOUT;
-    case IO_CLOSED: return LINK_CLOSED;
-    case IO_FAILED: return Fail(link, "the connection failed");
-    }
-    link->reader.pending.insert(link->reader.pending.end(), chunk, chunk + got);
-    return LINK_OK;
+    return LinkResultOf(ReadInto(link->transport, &link->reader.pending, deadline), &link->failure);
 }
 
 // The next PADP packet addressed to the DLP socket, from those held back or

@@ -165,6 +165,14 @@ IoResult ReadSome(Transport *transport, unsigned char *into, size_t room, Deadli
     }
 }
 
+IoResult ReadInto(Transport *transport, std::vector<unsigned char> *pending, Deadline deadline) {
+    unsigned char chunk[4096];
+    size_t got = 0;
+    IoResult read = ReadSome(transport, chunk, sizeof chunk, deadline, &got);
+    pending->insert(pending->end(), chunk, chunk + got);
+    return read;
+}
+
 bool WriteAll(Transport *transport, const unsigned char *bytes, size_t size) {
     while (size > 0) {
         ssize_t written = write(transport->fd, bytes, size);
@@ -179,11 +187,10 @@ bool WriteAll(Transport *transport, const unsigned char *bytes, size_t size) {
 }
 
 IoResult WaitForClose(Transport *transport, double idleSeconds) {
-    unsigned char dropped[4096];
-    size_t got;
+    std::vector<unsigned char> dropped;
     IoResult read;
-    while ((read = ReadSome(transport, dropped, sizeof dropped, DeadlineAfter(idleSeconds), &got)) == IO_OK) {
-    }
+    while ((read = ReadInto(transport, &dropped, DeadlineAfter(idleSeconds))) == IO_OK)
+        dropped.clear();
     return read;
 }
 

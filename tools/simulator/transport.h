@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 typedef std::chrono::steady_clock::time_point Deadline;
 
@@ -36,6 +37,8 @@ bool OpenPseudoTerminal(Transport *transport, std::string *linePath, std::string
 // Reads what has arrived, at most room bytes, waiting until the deadline for
 // the first of them.
 IoResult ReadSome(Transport *transport, unsigned char *into, size_t room, Deadline deadline, size_t *got);
+// ReadSome, appending what came to pending.
+IoResult ReadInto(Transport *transport, std::vector<unsigned char> *pending, Deadline deadline);
 bool WriteAll(Transport *transport, const unsigned char *bytes, size_t size);
 
 // Reads and drops whatever comes until the other side closes the connection
