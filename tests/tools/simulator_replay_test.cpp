@@ -29,11 +29,11 @@ class SimulatorTest : public ::testing::Test {
 };
 
 TEST_F(SimulatorTest, ReplaysTheRecordedHotSyncOfMapsOverEachTransport) {
-    for (const char *transport : {"serial-tcp", "pty", "net"}) {
+    for (const char *transport : {"serial-tcp", "pty", "serial", "net"}) {
         bool net = std::string(transport) == "net";
         std::vector<RecordedPacket> session = net ? NetSession() : SerialSession();
         SimulatorRun run(transport, handheld.path(), RECORDED_USER);
-        if (std::string(transport) != "pty") {
+        if (std::string(transport) == "serial-tcp" || net) {
             ASSERT_TRUE(run.Accept()) << transport;
         }
         ReplaySession(&run, session, 0, session.size());

@@ -53,6 +53,19 @@ std::string ReadyWhere(int output, std::string *text) {
     return line.substr(line.rfind(' ') + 1);
 }
 
+// A pseudo-terminal pair: this side raw, the other's path answered.
+std::string OpenTerminalPair(int *side) {
+    *side = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(*side, 0);
+    EXPECT_EQ(grantpt(*side), 0);
+    EXPECT_EQ(unlockpt(*side), 0);
+    termios raw;
+    EXPECT_EQ(tcgetattr(*side, &raw), 0);
+    cfmakeraw(&raw);
+    EXPECT_EQ(tcsetattr(*side, TCSANOW, &raw), 0);
+    return ptsname(*side);
+}
+
 bool IsShortHandheldAck(const Bytes &packet) {
     return packet.size() == 18 && packet[5] == 2 && packet[10] == 2 && (packet[11] & 0x10) == 0;
 }
@@ -84,10 +97,14 @@ SimulatorRun::SimulatorRun(const std::string &transport, const std::string &fold
     : serial_(transport.rfind("net", 0) != 0) {
     std::vector<std::string> arguments{SIMULATOR, "--log", work_.file("log"), "--report", work_.file("report")};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    bool tcp = transport.rfind("pty", 0) != 0;
+    bool tcp = transport == "serial-tcp" || transport == "net";
+    std::string device;
     if (tcp)
         listener_ = ListenOnAFreePort(&port_);
-    arguments.push_back(tcp ? transport + ":" + std::to_string(port_) : transport);
+    if (transport == "serial")
+        device = OpenTerminalPair(&connection_);
+    arguments.push_back(tcp ? transport + ":" + std::to_string(port_)
+                            : transport == "serial" ? "serial:" + device : transport);
     arguments.push_back(folder);
     int pipeEnds[2];
     EXPECT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
@@ -103,7 +120,7 @@ SimulatorRun::SimulatorRun(const std::string &transport, const std::string &fold
     }
     close(pipeEnds[1]);
     output_ = pipeEnds[0];
-    if (!tcp) {
+    if (transport.rfind("pty", 0) == 0) {
         std::string line = ReadyWhere(output_, &outputText_);
         connection_ = open(line.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         EXPECT_GE(connection_, 0) << "the simulator's pseudo-terminal: " << outputText_;

@@ -13,9 +13,11 @@
 
 class SimulatorRun {
   public:
-    // Starts the simulator on the transport ("serial-tcp", "net" or "pty",
-    // with "@BAUD" for a pty) with the options, serving the folder; its log
-    // and report go to the run's own files. A TCP transport's port is added.
+    // Starts the simulator on the transport ("serial-tcp", "net", "pty",
+    // with "@BAUD" for a pty, or "serial": a pseudo-terminal pair of the
+    // test's own, whose one side the simulator opens as its serial device)
+    // with the options, serving the folder; its log and report go to the
+    // run's own files. A TCP transport's port is added.
     SimulatorRun(const std::string &transport, const std::string &folder,
                  const std::vector<std::string> &options = {});
     ~SimulatorRun();
