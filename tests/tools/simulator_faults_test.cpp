@@ -208,6 +208,10 @@ TEST(SimulatorCommandLine, RefusesWhatItCannotDo) {
         {"usb " + folder.path(), "unknown transport usb (serial-tcp, net, serial:DEVICE, pty)"},
         {"net:70000 " + folder.path(), "a TCP transport is net[:PORT], not net:70000"},
         {"pty@300 " + folder.path(), "a serial speed is a number of baud from 9600 to 230400, not 300"},
+        {"serial " + folder.path(), "a serial transport is serial:DEVICE[@BAUD] or pty[@BAUD], not serial"},
+        {"pty:/dev/ttyS0 " + folder.path(),
+         "a serial transport is serial:DEVICE[@BAUD] or pty[@BAUD], not pty:/dev/ttyS0"},
+        {"--host localhost net " + folder.path(), "\"localhost\" is not a value for --host (see --help)"},
         {"--fault crc:3 net " + folder.path(), "that fault cannot be played over this transport (see --help)"},
         {"--fault second:3 pty " + folder.path(), "that fault cannot be played over this transport (see --help)"},
         {"--fault cut net " + folder.path(), "fault cut needs a packet number from 1 (cut:K)"},
@@ -217,6 +221,8 @@ TEST(SimulatorCommandLine, RefusesWhatItCannotDo) {
          "\"2023-13-01T00:00:00\" is not a value for --last-sync (see --help)"},
         {"--timeout 0 net " + folder.path(), "\"0\" is not a value for --timeout (see --help)"},
         {"net " + folder.path() + "/absent", "cannot read the handheld folder " + folder.path() + "/absent"},
+        {"--log " + folder.path() + "/absent/log net " + folder.path(),
+         "cannot write " + folder.path() + "/absent/log: No such file or directory"},
     };
     for (const Case &c : cases) {
         std::string output;

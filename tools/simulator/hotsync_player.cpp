@@ -103,15 +103,9 @@ LinkResult ServeRequests(MessageLink *link, HandheldSession *session, PacketOutp
     }
 }
 
-void PlayOverLink(const SimulatorOptions &options, Transport *transport, HotSyncOutcome *outcome) {
-    HandheldSession session;
-    session.store.folder = options.handheldFolder;
-    session.identity = options.identity;
-    std::string error;
-    if (!options.logFile.empty() && !OpenSyncLogFile(&session.record, options.logFile, &error)) {
-        outcome->reason = error;
-        return;
-    }
+void PlayOverLink(const SimulatorOptions &options, Transport *transport, HandheldSession *handheld,
+                  HotSyncOutcome *outcome) {
+    HandheldSession &session = *handheld;
     bool serial = IsSerialTransport(options.transport.kind);
     PacketOutput output{transport, serial ? FRAMING_SLP : FRAMING_NETSYNC, options.faults, options.verbose};
     MessageLink link;
@@ -135,7 +129,6 @@ void PlayOverLink(const SimulatorOptions &options, Transport *transport, HotSync
     outcome->packetsSent = output.sent;
     outcome->logEntries = record.logEntries;
     outcome->requests = record.requests;
-    CloseSyncLogFile(&session.record);
     CloseTransport(transport);
     if (second >= 0) {
         outcome->secondPlayed = true;
@@ -147,19 +140,30 @@ void PlayOverLink(const SimulatorOptions &options, Transport *transport, HotSync
 
 HotSyncOutcome PlayHotSync(const SimulatorOptions &options) {
     HotSyncOutcome outcome;
-    Transport transport;
+    HandheldSession session;
+    session.store.folder = options.handheldFolder;
+    session.identity = options.identity;
     std::string error;
-    if (!OpenTransport(options, &transport, &error)) {
+    if (!options.logFile.empty() && !OpenSyncLogFile(&session.record, options.logFile, &error)) {
+        outcome.setUp = false;
         outcome.reason = error;
         return outcome;
     }
-    std::printf("ready %s %s\n", TransportName(options.transport.kind), transport.description.c_str());
-    std::fflush(stdout);
-    PlayOverLink(options, &transport, &outcome);
+    Transport transport;
+    if (OpenTransport(options, &transport, &error)) {
+        std::printf("ready %s %s\n", TransportName(options.transport.kind), transport.description.c_str());
+        std::fflush(stdout);
+        PlayOverLink(options, &transport, &session, &outcome);
+    } else {
+        outcome.reason = error;
+    }
+    CloseSyncLogFile(&session.record);
     return outcome;
 }
 
 int ExitStatusOf(const HotSyncOutcome &outcome) {
+    if (!outcome.setUp)
+        return 2;
     if (!outcome.ended)
         return 3;
     return outcome.endCode == 0 ? 0 : 1;

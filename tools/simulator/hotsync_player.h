@@ -9,6 +9,7 @@
 #include <vector>
 
 struct HotSyncOutcome {
+    bool setUp = true;  // false: the log file could not be made, nothing was tried
     bool ended = false; // the desktop ended the HotSync with End of Sync
     uint16_t endCode = 0;
     std::string reason; // how it ended, for a person
@@ -23,5 +24,5 @@ struct HotSyncOutcome {
 // open (for a pseudo-terminal WHERE is the side for the desktop to open).
 HotSyncOutcome PlayHotSync(const SimulatorOptions &options);
 
-// 0 ended normally, 1 ended with another code, 3 not ended.
+// 0 ended normally, 1 ended with another code, 2 not set up, 3 not ended.
 int ExitStatusOf(const HotSyncOutcome &outcome);

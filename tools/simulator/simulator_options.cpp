@@ -1,6 +1,7 @@
 // Reading the simulator's command line.
 #include "tools/simulator/simulator_options.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,13 +52,15 @@ bool TakeValue(int argc, const char *const argv[], int *i, std::string *value, s
     return true;
 }
 
+// A whole number, decimal or with 0x hexadecimal.
 bool ParseNumber(const std::string &text, unsigned long long highest, unsigned long long *number) {
-    if (text.empty() || text[0] == '-')
+    bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
         return false;
     errno = 0;
-    char *end = nullptr;
-    *number = std::strtoull(text.c_str(), &end, 0);
-    return *end == '\0' && errno == 0 && *number <= highest;
+    *number = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
+    return errno == 0 && *number <= highest;
 }
 
 bool ParseSeconds(const std::string &text, double *seconds) {
@@ -122,11 +125,14 @@ bool ParseTransport(const std::string &text, TransportChoice *choice, std::strin
         return false;
     }
     choice->kind = name == "pty" ? TRANSPORT_PTY : TRANSPORT_SERIAL;
-    choice->device = rest.substr(0, at).substr(name == "serial" ? 1 : 0);
-    if ((name == "serial") == choice->device.empty() || (name == "serial" && rest[0] != ':')) {
+    std::string where = rest.substr(0, at);
+    bool placed = name == "serial" ? where.size() > 1 && where[0] == ':' : where.empty();
+    if (!placed) {
         *error = "a serial transport is serial:DEVICE[@BAUD] or pty[@BAUD], not " + text;
         return false;
     }
+    if (name == "serial")
+        choice->device = where.substr(1);
     if (at != std::string::npos) {
         if (!ParseNumber(baud, 230400, &number) || number < 9600) {
             *error = "a serial speed is a number of baud from 9600 to 230400, not " + baud;
@@ -198,9 +204,11 @@ bool ParseOption(int argc, const char *const argv[], int *i, SimulatorOptions *o
     bool ok = true;
     LinkTiming &timing = options->timing;
     HandheldIdentity &id = options->identity;
-    if (name == "--host")
+    if (name == "--host") {
+        in_addr address;
+        ok = inet_pton(AF_INET, value.c_str(), &address) == 1;
         options->transport.host = value;
-    else if (name == "--user-name") {
+    } else if (name == "--user-name") {
         ok = value.size() <= MAX_USER_NAME;
         if (ok)
             id.userName = value;

@@ -30,6 +30,10 @@ int main(int argc, char **argv) {
     // signal that ends the simulator.
     std::signal(SIGPIPE, SIG_IGN);
     HotSyncOutcome outcome = PlayHotSync(options);
+    if (!outcome.setUp) {
+        std::fprintf(stderr, "veltrin-simulator: %s\n", outcome.reason.c_str());
+        return 2;
+    }
     PrintOutcome("handheld", outcome);
     if (!options.reportFile.empty() && !WriteOutcomeReport(options.reportFile, outcome, &error)) {
         std::fprintf(stderr, "veltrin-simulator: %s\n", error.c_str());
