@@ -49,6 +49,19 @@ TEST_F(SimulatorTest, ReplaysTheRecordedHotSyncOfMapsOverEachTransport) {
     }
 }
 
+// A desktop that sends its next request before it acknowledges the answer:
+// the request waits, unacknowledged, until the answer is acknowledged.
+TEST_F(SimulatorTest, KeepsARequestThatComesBeforeTheAcknowledgementItAwaits) {
+    std::vector<RecordedPacket> session = SerialSession();
+    size_t ack = HandheldPacketAt(session, 14) + 1;
+    ASSERT_FALSE(session[ack].fromHandheld || session[ack + 1].fromHandheld);
+    std::swap(session[ack], session[ack + 1]);
+    SimulatorRun run("serial-tcp", handheld.path(), RECORDED_USER);
+    ASSERT_TRUE(run.Accept());
+    ReplaySession(&run, session, 0, session.size());
+    EXPECT_EQ(run.Finish(), 0);
+}
+
 // The network HotSync's opening carries the handheld's own address and port.
 TEST_F(SimulatorTest, TellsItsAddressInTheNetworkOpening) {
     std::vector<RecordedPacket> session = NetSession();

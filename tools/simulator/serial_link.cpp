@@ -24,11 +24,12 @@ LinkResult ReadMore(SerialLink *link, Deadline deadline) {
     return LinkResultOf(ReadInto(link->transport, &link->reader.pending, deadline), &link->failure);
 }
 
-// The next PADP packet addressed to the DLP socket, from those held back or
-// from the line; loop-back tests and other packets are passed over.
-LinkResult NextPadpPacket(SerialLink *link, Deadline deadline, Incoming *in) {
+// The next PADP packet addressed to the DLP socket, from those held back
+// (when asked) or from the line; loop-back tests and other packets are
+// passed over.
+LinkResult NextPadpPacket(SerialLink *link, Deadline deadline, bool heldBack, Incoming *in) {
     for (;;) {
-        if (!link->pending.empty()) {
+        if (heldBack && !link->pending.empty()) {
             in->slp = link->pending.front();
             link->pending.pop_front();
         } else if (!TakeSlpPacket(&link->reader, &in->slp)) {
@@ -91,7 +92,7 @@ LinkResult ReceiveSerialMessage(SerialLink *link, Bytes *message, uint8_t *trans
     uint32_t total = 0;
     for (;;) {
         Incoming in;
-        LinkResult next = NextPadpPacket(link, deadline, &in);
+        LinkResult next = NextPadpPacket(link, deadline, true, &in);
         if (next != LINK_OK)
             return next;
         if (in.header.type == PADP_TICKLE) {
@@ -154,7 +155,9 @@ LinkResult SendSerialMessage(SerialLink *link, uint8_t transaction, const Bytes 
             Deadline deadline = DeadlineAfter(link->timing.ackTimeout);
             while (!acknowledged) {
                 Incoming in;
-                LinkResult next = NextPadpPacket(link, deadline, &in);
+                // What the desktop sends besides the acknowledgement waits
+                // for the next message to be received.
+                LinkResult next = NextPadpPacket(link, deadline, false, &in);
                 if (next == LINK_TIMEOUT)
                     break;
                 if (next != LINK_OK)
