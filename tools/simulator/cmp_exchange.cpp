@@ -9,11 +9,6 @@ namespace {
 const uint8_t CMP_MAJOR_VERSION = 1;
 const uint8_t CMP_MINOR_VERSION = 3;
 
-LinkResult Fail(SerialLink *link, const std::string &why) {
-    link->failure = why;
-    return LINK_FAILED;
-}
-
 LinkResult SendLoopbackTests(SerialLink *link, unsigned count) {
     for (unsigned i = 1; i <= count; ++i) {
         LinkResult sent = SendSlpPacket(link, SlpPacket{SLP_SOCKET_DLP, SLP_SOCKET_DLP, SLP_TYPE_LOOPBACK,
@@ -60,16 +55,16 @@ LinkResult OpenSerialLink(SerialLink *link, uint32_t maxBaud, unsigned loopbacks
         return opened;
     CmpPacket init;
     if (!DecodeCmpPacket(answer, &init) || (init.type != CMP_INIT && init.type != CMP_ABORT))
-        return Fail(link, "the desktop answered the wake-up with something other than CMP init");
+        return Failed(&link->failure, "the desktop answered the wake-up with something other than CMP init");
     if (init.type == CMP_ABORT)
-        return Fail(link, "the desktop refused the connection (CMP abort)");
+        return Failed(&link->failure, "the desktop refused the connection (CMP abort)");
     link->longForm = (init.flags & CMP_LONG_FORM) != 0;
     if ((init.flags & CMP_CHANGE_SPEED) == 0)
         return LINK_OK;
     if (init.baud > maxBaud)
-        return Fail(link, "the desktop chose " + std::to_string(init.baud) + " baud, more than the " +
+        return Failed(&link->failure, "the desktop chose " + std::to_string(init.baud) + " baud, more than the " +
                               std::to_string(maxBaud) + " offered");
     if (!SetLineSpeed(link->transport, init.baud))
-        return Fail(link, "the line cannot change to " + std::to_string(init.baud) + " baud");
+        return Failed(&link->failure, "the line cannot change to " + std::to_string(init.baud) + " baud");
     return LINK_OK;
 }

@@ -5,6 +5,7 @@
 #include "tools/simulator/hotsync_report.h"
 #include "tools/simulator/message_link.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,8 +82,11 @@ pid_t StartSecondHandheld(const SimulatorOptions &options, Transport *first) {
 
 int WaitForSecondHandheld(pid_t child) {
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
+    pid_t waited;
+    while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (waited < 0)
+        return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -96,8 +100,10 @@ LinkResult ServeRequests(MessageLink *link, HandheldSession *session, PacketOutp
         LinkResult result = ReceiveRequest(link, &request, &transaction);
         if (result == LINK_OK)
             result = SendAnswer(link, transaction, AnswerDlpRequest(session, request));
-        if (output->secondDue && *second < 0)
+        if (output->secondDue) {
             *second = StartSecondHandheld(options, transport);
+            output->secondDue = false;
+        }
         if (result != LINK_OK || session->record.ended)
             return result;
     }

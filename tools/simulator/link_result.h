@@ -21,6 +21,12 @@ struct LinkTiming {
     unsigned retries = 10;   // sends of one fragment before giving up
 };
 
+// A step that failed, with why in failure.
+inline LinkResult Failed(std::string *failure, const std::string &why) {
+    *failure = why;
+    return LINK_FAILED;
+}
+
 // The link's answer to a read of the transport; failure says what went wrong.
 inline LinkResult LinkResultOf(IoResult read, std::string *failure) {
     switch (read) {
@@ -29,8 +35,7 @@ inline LinkResult LinkResultOf(IoResult read, std::string *failure) {
     case IO_CLOSED: return LINK_CLOSED;
     case IO_FAILED: break;
     }
-    *failure = "the connection failed";
-    return LINK_FAILED;
+    return Failed(failure, "the connection failed");
 }
 
 // The link's answer to a packet that could not be sent as it should.

@@ -24,11 +24,6 @@ const size_t ANSWER_ADDRESS_AT = 30; // the handheld's IPv4 address, then its po
 const uint8_t SECOND_OPENING_ID = 0x13;
 const unsigned char SECOND_ANSWER[8] = {0x93, 0, 0, 0, 0, 0, 0, 0};
 
-LinkResult Fail(NetLink *link, const std::string &why) {
-    link->failure = why;
-    return LINK_FAILED;
-}
-
 LinkResult ReadMore(NetLink *link, Deadline deadline) {
     return LinkResultOf(ReadInto(link->transport, &link->pending, deadline), &link->failure);
 }
@@ -50,7 +45,7 @@ LinkResult AnswerOpening(NetLink *link, uint8_t id, const Bytes &answer) {
     if (received != LINK_OK)
         return received;
     if (message.empty() || message[0] != id)
-        return Fail(link, "the desktop did not open the network HotSync as expected");
+        return Failed(&link->failure, "the desktop did not open the network HotSync as expected");
     return SendNetMessage(link, transaction, answer);
 }
 
@@ -75,7 +70,7 @@ LinkResult ReceiveNetMessage(NetLink *link, Bytes *message, uint8_t *transaction
                 TracePacket("desktop: ", EncodeNetSyncMessage(*transaction, *message));
             return LINK_OK;
         case NETSYNC_BAD_HEADER:
-            return Fail(link, "the desktop sent a NetSync header of another type or a length past the limit");
+            return Failed(&link->failure, "the desktop sent a NetSync header of another type or a length past the limit");
         case NETSYNC_NEED_MORE: break;
         }
         LinkResult read = ReadMore(link, deadline);

@@ -15,11 +15,6 @@ struct Incoming {
     size_t dataAt;
 };
 
-LinkResult Fail(SerialLink *link, const std::string &why) {
-    link->failure = why;
-    return LINK_FAILED;
-}
-
 LinkResult ReadMore(SerialLink *link, Deadline deadline) {
     return LinkResultOf(ReadInto(link->transport, &link->reader.pending, deadline), &link->failure);
 }
@@ -100,7 +95,7 @@ LinkResult ReceiveSerialMessage(SerialLink *link, Bytes *message, uint8_t *trans
             continue;
         }
         if (in.header.type == PADP_ABORT)
-            return Fail(link, "the desktop aborted the HotSync");
+            return Failed(&link->failure, "the desktop aborted the HotSync");
         if (in.header.type != PADP_DATA)
             continue; // a late acknowledgement
         if (IsRepeatedFragment(*link, in)) {
@@ -113,7 +108,7 @@ LinkResult ReceiveSerialMessage(SerialLink *link, Bytes *message, uint8_t *trans
         switch (FitFragment(in, dataSize, started, *transaction, total, message->size())) {
         case FRAGMENT_STRAY: continue;
         case FRAGMENT_TOO_LONG:
-            return Fail(link, "the desktop sent a message longer than it announced or than the handheld takes");
+            return Failed(&link->failure, "the desktop sent a message longer than it announced or than the handheld takes");
         case FRAGMENT_STARTS:
             started = true;
             total = in.header.size;
@@ -128,7 +123,7 @@ LinkResult ReceiveSerialMessage(SerialLink *link, Bytes *message, uint8_t *trans
             return acked;
         if ((in.header.flags & PADP_LAST) != 0) {
             if (message->size() != total)
-                return Fail(link, "the desktop ended a message before its announced length");
+                return Failed(&link->failure, "the desktop ended a message before its announced length");
             return LINK_OK;
         }
         deadline = DeadlineAfter(link->timing.idleTimeout);
@@ -147,7 +142,7 @@ LinkResult SendSerialMessage(SerialLink *link, uint8_t transaction, const Bytes 
         bool acknowledged = false;
         for (unsigned attempt = 0; !acknowledged; ++attempt) {
             if (attempt == attempts)
-                return Fail(link, "the desktop did not acknowledge a fragment sent " + std::to_string(attempts) +
+                return Failed(&link->failure, "the desktop did not acknowledge a fragment sent " + std::to_string(attempts) +
                                       " times");
             LinkResult sent = SendSlpPacket(link, packet);
             if (sent != LINK_OK)
@@ -163,7 +158,7 @@ LinkResult SendSerialMessage(SerialLink *link, uint8_t transaction, const Bytes 
                 if (next != LINK_OK)
                     return next;
                 if (in.header.type == PADP_ABORT)
-                    return Fail(link, "the desktop aborted the HotSync");
+                    return Failed(&link->failure, "the desktop aborted the HotSync");
                 if (in.header.type == PADP_ACK)
                     acknowledged = in.slp.transaction == transaction && in.header.size == header.size;
                 else if (in.header.type == PADP_DATA && IsRepeatedFragment(*link, in)) {
