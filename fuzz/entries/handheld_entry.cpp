@@ -1,7 +1,8 @@
 // The handheld folder target: one input as the record database and as the
 // resource database of a handheld folder. The in-memory check of the file
 // format and the Sync Manager over the folder must agree, every record read
-// must be the file's bytes, and no copy may exceed the buffer it was given.
+// must be the file's bytes with the file's attributes, and no copy may exceed
+// the buffer it was given.
 #include "fuzz/entries/fuzz_entries.h"
 #include "fuzz/entries/fuzz_support.h"
 
@@ -52,6 +53,8 @@ bool ReadRecordInto(SyncDatabaseHandle handle, uint16_t index, unsigned char *bu
     const PalmEntry &entry = expected.entries[index];
     if (request.recordLength != entry.length)
         return Fail(problem, "record " + std::to_string(index) + " reports a length other than its own");
+    if (request.recordAttributes != entry.attributes)
+        return Fail(problem, "record " + std::to_string(index) + " reports attributes other than its own");
     size_t copied = entry.length < bufferSize ? entry.length : bufferSize;
     if (std::memcmp(buffer, expected.bytes.data() + entry.offset, copied) != 0)
         return Fail(problem, "record " + std::to_string(index) + " read as other bytes than the file's");
