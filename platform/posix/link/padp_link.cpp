@@ -39,7 +39,8 @@ StreamStatus WriteFragment(PadpLink *link, uint8_t transaction, const PadpHeader
                            size_t length) {
     uint8_t body[SLP_MAX_BODY];
     size_t headerSize = EncodePadpHeader(header, body);
-    std::memcpy(body + headerSize, payload, length);
+    if (length > 0)
+        std::memcpy(body + headerSize, payload, length);
     uint8_t packet[SLP_MAX_PACKET];
     size_t size = EncodeSlpPacket(SLP_TYPE_PADP, transaction, body, headerSize + length, packet);
     return WriteAll(link->stream, packet, size, DeadlineAfter(link->timing.replyTimeoutMs));

@@ -60,7 +60,8 @@ size_t EncodeSlpPacket(uint8_t type, uint8_t transaction, const uint8_t *body, s
     PutBigEndian16(out + 6, (uint16_t)size);
     out[8] = transaction;
     out[9] = HeaderSum(out);
-    std::memcpy(out + SLP_HEADER_SIZE, body, size);
+    if (size > 0)
+        std::memcpy(out + SLP_HEADER_SIZE, body, size);
     PutBigEndian16(out + SLP_HEADER_SIZE + size, SlpCrc16(out, SLP_HEADER_SIZE + size));
     return SLP_HEADER_SIZE + size + SLP_CRC_SIZE;
 }
@@ -69,7 +70,8 @@ size_t SlpScannerRoom(const SlpScanner &scanner) { return sizeof scanner.buffer 
 
 size_t SlpPush(SlpScanner *scanner, const uint8_t *data, size_t size) {
     size_t taken = size < SlpScannerRoom(*scanner) ? size : SlpScannerRoom(*scanner);
-    std::memcpy(scanner->buffer + scanner->length, data, taken);
+    if (taken > 0)
+        std::memcpy(scanner->buffer + scanner->length, data, taken);
     scanner->length += taken;
     return taken;
 }
