@@ -135,11 +135,23 @@ void GiveUpMap(ConversionRun *run, CatalogueEntry *entry) {
     ReleaseMapPicture(&run->surface);
 }
 
+// A map deleted on the handheld without archiving it leaves only its place
+// there until a HotSync purges it: nothing to convert and nothing to report.
+// An archived map keeps its data and is converted like any other.
+bool IsDeletedNotArchived(uint8_t attributes) {
+    return (attributes & SYNC_RECORD_DELETED) != 0 && (attributes & SYNC_RECORD_ARCHIVED) == 0;
+}
+
 // Reads record i into the working copy. False when there is nothing to
-// convert: the record could not be read, or it is empty.
+// convert: the record could not be read, it is empty, or it is deleted.
 bool ReadRecord(ConversionRun *run, uint16_t i, CatalogueEntry *entry) {
     run->request.recordIndex = i;
+    run->request.recordAttributes = 0; // not the attributes of the record before
     SyncStatus status = SyncReadRecordByIndex(&run->request);
+    if (status == SYNC_ERR_NONE && IsDeletedNotArchived(run->request.recordAttributes)) {
+        entry->state = ENTRY_FAILED;
+        return false;
+    }
     if (status != SYNC_ERR_NONE || run->request.recordLength > RECORD_BUFFER_SIZE) {
         ReportError("We couldn't read the data for a Veltrin.", status);
         return false;

@@ -17,6 +17,12 @@ const SyncStatus SYNC_ERR_NONE = 0;
 const SyncStatus SYNC_ERR_DB_NOT_FOUND = 16387; // 0x4003: no such database on the handheld
 const uint8_t SYNC_OPEN_READ = 0x80;
 
+// Record attributes, as a record read reports them. A map deleted on the
+// handheld keeps its record until a HotSync purges it: with its data when the
+// user chose to archive it, without otherwise.
+const uint8_t SYNC_RECORD_DELETED = 0x80;
+const uint8_t SYNC_RECORD_ARCHIVED = 0x08;
+
 // One request for reading a record by its index. 28 bytes, no padding, numbers
 // little-endian; the fields left out are zero and belong to the host.
 #pragma pack(push, 1)
@@ -24,7 +30,8 @@ struct RecordReadRequest {
     uint8_t databaseHandle;   // 0
     uint8_t reserved1[4];     // 1-4
     uint16_t recordIndex;     // 5
-    uint8_t reserved2[7];     // 7-13
+    uint8_t recordAttributes; // 7, out: SYNC_RECORD_DELETED, SYNC_RECORD_ARCHIVED, ...
+    uint8_t reserved2[6];     // 8-13
     uint32_t recordLength;    // 14, out: length of the record read
     uint16_t bufferSize;      // 18
     uint32_t bufferAddress;   // 20: the buffer, as a 32-bit address
@@ -48,6 +55,7 @@ struct PreferenceReadRequest {
 
 static_assert(sizeof(RecordReadRequest) == 28, "record read request is 28 bytes");
 static_assert(offsetof(RecordReadRequest, recordIndex) == 5, "record index at 5");
+static_assert(offsetof(RecordReadRequest, recordAttributes) == 7, "record attributes at 7");
 static_assert(offsetof(RecordReadRequest, recordLength) == 14, "record length at 14");
 static_assert(offsetof(RecordReadRequest, bufferSize) == 18, "buffer size at 18");
 static_assert(offsetof(RecordReadRequest, bufferAddress) == 20, "buffer address at 20");

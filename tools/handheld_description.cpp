@@ -3,6 +3,7 @@
 #include "tools/handheld_description.h"
 
 #include "mapmodel/map_data.h"
+#include "platform/posix/palm_database.h"
 
 #include <cctype>
 #include <cerrno>
@@ -278,7 +279,7 @@ bool FinishMap(Reader *reader) {
 bool ReadMapLine(Reader *reader, const std::vector<Token> &tokens) {
     const std::string &keyword = tokens[0].text;
     if (keyword == "map") {
-        MapDescription map{reader->line, "", "", DEFAULT_CREATED, {}, {}, false, 0, false, 0, {}};
+        MapDescription map{reader->line, "", "", DEFAULT_CREATED, {}, {}, false, 0, false, 0, {}, RECORD_KEPT};
         if (!FinishMap(reader) || !CountIs(reader, tokens, 2, 2, "map \"NAME\"") ||
             !ReadText(reader, tokens[1], MAP_TEXT_SIZE - 1, "a map name", &map.name))
             return false;
@@ -311,6 +312,13 @@ bool ReadMapLine(Reader *reader, const std::vector<Token> &tokens) {
         map->nodeCountGiven = true;
         map->nodeCount = (uint16_t)value;
         return true;
+    }
+    if (keyword == "deleted") {
+        if (tokens.size() == 1 || (tokens.size() == 2 && tokens[1].text == "archived" && !tokens[1].quoted)) {
+            map->state = tokens.size() == 1 ? RECORD_DELETED : RECORD_ARCHIVED;
+            return true;
+        }
+        return reader->fail("expected: deleted [archived]");
     }
     if (keyword == "length") {
         if (!CountIs(reader, tokens, 2, 2, "length BYTES") ||
@@ -349,7 +357,18 @@ int DaysInMonth(int year, int month) {
 uint32_t RecordLength(const MapDescription &map) {
     if (map.lengthGiven)
         return map.length;
+    if (map.state == RECORD_DELETED)
+        return 0;
     return (uint32_t)(RECORD_HEADER_SIZE + NODE_BLOCK_SIZE * map.nodes.size());
+}
+
+uint8_t RecordAttributes(const MapDescription &map) {
+    switch (map.state) {
+    case RECORD_KEPT: break;
+    case RECORD_DELETED: return PALM_RECORD_DELETED;
+    case RECORD_ARCHIVED: return PALM_RECORD_DELETED | PALM_RECORD_ARCHIVED;
+    }
+    return 0;
 }
 
 bool HandheldSeconds(int year, int month, int day, int hour, int minute, int second,

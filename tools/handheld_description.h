@@ -27,6 +27,15 @@ struct RecordPatch {
     std::vector<unsigned char> bytes;
 };
 
+// What the handheld keeps of a map the user deleted: nothing but its place,
+// or, archived, its data too. Both are marked deleted until a HotSync purges
+// them.
+enum RecordState {
+    RECORD_KEPT,
+    RECORD_DELETED,  // without its data
+    RECORD_ARCHIVED, // deleted, with its data
+};
+
 struct MapDescription {
     int line; // of its "map" line
     std::string name;
@@ -39,6 +48,7 @@ struct MapDescription {
     bool lengthGiven;
     uint32_t length; // record length instead of 58 + 566 x nodes when given
     std::vector<RecordPatch> patches;
+    RecordState state;
 };
 
 enum PreferenceForm {
@@ -58,11 +68,15 @@ struct HandheldDescription {
 // Default creation time of a map: 2000-01-01 00:00 of the handheld's clock.
 const uint32_t DEFAULT_CREATED = 3029529600u;
 
+// The attribute byte of a map's record entry in the database file.
+uint8_t RecordAttributes(const MapDescription &map);
+
 // Reads a whole description. False with "line N: what is wrong" in error.
 bool ParseHandheldDescription(const std::string &text, HandheldDescription *handheld,
                               std::string *error);
 
-// The length of a map's record: as given, else 58 + 566 x its nodes.
+// The length of a map's record: as given, else 0 for a map deleted without
+// its data and 58 + 566 x its nodes for any other.
 uint32_t RecordLength(const MapDescription &map);
 
 // A date and time of the handheld's clock as seconds since 1904-01-01 00:00;

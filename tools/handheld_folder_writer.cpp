@@ -59,9 +59,12 @@ bool WriteFile(const std::filesystem::path &path, const std::vector<unsigned cha
 
 std::vector<unsigned char> MakeMapDatabase(const HandheldDescription &handheld) {
     std::vector<Bytes> records;
-    for (const MapDescription &map : handheld.maps)
+    std::vector<uint8_t> attributes;
+    for (const MapDescription &map : handheld.maps) {
         records.push_back(MakeMapRecordBytes(map));
-    return MakeRecordDatabase(DATABASE_NAME, "DATA", "Velt", records);
+        attributes.push_back(RecordAttributes(map));
+    }
+    return MakeRecordDatabase(DATABASE_NAME, "DATA", "Velt", records, attributes);
 }
 
 std::vector<unsigned char> MakePreferencesDatabase(const HandheldDescription &handheld) {

@@ -42,12 +42,13 @@ void PutBigEndian(unsigned char *field, uint32_t value, int width) {
 }
 
 Bytes MakeRecordDatabase(const std::string &name, const char type[4], const char creator[4],
-                         const std::vector<Bytes> &records) {
+                         const std::vector<Bytes> &records, const std::vector<uint8_t> &attributes) {
     Bytes bytes = MakeHeader(name, BACKUP_ATTRIBUTE, type, creator, records.size(),
                              PALM_RECORD_ENTRY_SIZE);
     for (size_t i = 0; i < records.size(); ++i) {
         size_t entry = PALM_HEADER_SIZE + i * PALM_RECORD_ENTRY_SIZE;
         PutBigEndian(&bytes[entry], (uint32_t)bytes.size(), 4);
+        bytes[entry + 4] = i < attributes.size() ? attributes[i] : 0;
         PutBigEndian(&bytes[entry + 5], (uint32_t)(i + 1), 3); // unique id
         bytes.insert(bytes.end(), records[i].begin(), records[i].end());
     }

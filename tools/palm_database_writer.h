@@ -16,9 +16,10 @@ struct PalmResource {
 };
 
 // A record database with the given name (at most 31 characters), type and
-// creator (four characters each); record i holds records[i].
+// creator (four characters each); record i holds records[i], and its entry
+// the attribute byte attributes[i] (0 where the list is shorter).
 Bytes MakeRecordDatabase(const std::string &name, const char type[4], const char creator[4],
-                         const std::vector<Bytes> &records);
+                         const std::vector<Bytes> &records, const std::vector<uint8_t> &attributes = {});
 
 // A resource database: the resource attribute set, one entry per resource.
 Bytes MakeResourceDatabase(const std::string &name, const char type[4], const char creator[4],

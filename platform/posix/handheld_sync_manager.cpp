@@ -18,6 +18,8 @@ namespace {
 const char SAVED_PREFERENCES[] = "Saved Preferences";
 const char UNSAVED_PREFERENCES[] = "Unsaved Preferences";
 const size_t PREFERENCE_VERSION_SIZE = 2; // a preference's data starts with its version
+static_assert(PALM_RECORD_DELETED == SYNC_RECORD_DELETED && PALM_RECORD_ARCHIVED == SYNC_RECORD_ARCHIVED,
+              "a record's flags in the file are those the Sync Manager reports");
 
 struct Session {
     std::set<SyncConduitHandle> conduits;
@@ -145,6 +147,7 @@ extern "C" SyncStatus SyncReadRecordByIndex(RecordReadRequest *request) {
     size_t copied = std::min<size_t>(record.length, request->bufferSize);
     std::memcpy(buffer, open->bytes.data() + record.offset, copied);
     request->recordLength = record.length;
+    request->recordAttributes = record.attributes; // the file's flags are the Sync Manager's
     return SYNC_ERR_NONE;
 }
 

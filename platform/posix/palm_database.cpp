@@ -22,11 +22,20 @@ bool ReadWholeStream(FILE *stream, std::vector<unsigned char> *bytes) {
     return std::ferror(stream) == 0;
 }
 
-// The entry list: one offset per entry, plus type and id for resources.
+// A record's attribute byte: the flags, and below them the category, or, for
+// a deleted record, whether it is archived.
+void ReadRecordAttributes(unsigned char byte, PalmEntry *entry) {
+    bool deleted = (byte & PALM_RECORD_DELETED) != 0;
+    entry->attributes = (uint8_t)(byte & (deleted ? PALM_RECORD_FLAGS | PALM_RECORD_ARCHIVED : PALM_RECORD_FLAGS));
+    entry->category = deleted ? 0 : (uint8_t)(byte & PALM_RECORD_CATEGORY);
+}
+
+// The entry list: one offset per entry, plus type and id for resources, and
+// attributes and unique id for records.
 void ReadEntries(const unsigned char *list, size_t count, bool resources,
                  std::vector<PalmEntry> *entries) {
     size_t entrySize = resources ? PALM_RESOURCE_ENTRY_SIZE : PALM_RECORD_ENTRY_SIZE;
-    entries->assign(count, PalmEntry{0, 0, 0, 0});
+    entries->assign(count, PalmEntry{0, 0, 0, 0, 0, 0, 0});
     for (size_t i = 0; i < count; ++i) {
         const unsigned char *entry = list + i * entrySize;
         PalmEntry &e = (*entries)[i];
@@ -36,6 +45,8 @@ void ReadEntries(const unsigned char *list, size_t count, bool resources,
             e.offset = BigEndianDWord(entry + 6);
         } else {
             e.offset = BigEndianDWord(entry);
+            ReadRecordAttributes(entry[4], &e);
+            e.uniqueId = (uint32_t)entry[5] << 16 | (uint32_t)entry[6] << 8 | entry[7];
         }
     }
 }

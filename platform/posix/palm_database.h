@@ -24,6 +24,17 @@ const size_t PALM_RECORD_ENTRY_SIZE = 8;   // offset, attributes, 3-byte unique 
 const size_t PALM_RESOURCE_ENTRY_SIZE = 10; // type, id, offset
 const uint16_t PALM_RESOURCE_DATABASE = 0x0001; // header attribute bit
 
+// The attribute byte of a record entry: four flags, then the category; of a
+// deleted record the low bits are no category, and 0x08 says it is archived
+// (its data kept).
+const uint8_t PALM_RECORD_DELETED = 0x80;
+const uint8_t PALM_RECORD_DIRTY = 0x40;
+const uint8_t PALM_RECORD_BUSY = 0x20;
+const uint8_t PALM_RECORD_SECRET = 0x10;
+const uint8_t PALM_RECORD_ARCHIVED = 0x08;
+const uint8_t PALM_RECORD_FLAGS = 0xf0;
+const uint8_t PALM_RECORD_CATEGORY = 0x0f;
+
 // Byte offsets of the header fields that the reader and the maker share.
 const size_t PALM_ATTRIBUTES_AT = 32;
 const size_t PALM_APP_INFO_AT = 52;
@@ -38,8 +49,11 @@ const size_t PALM_COUNT_AT = 76;
 struct PalmEntry {
     uint32_t offset;
     uint32_t length;
-    uint32_t type; // resources only: four characters, the first most significant
-    uint16_t id;   // resources only
+    uint32_t type;       // resources only: four characters, the first most significant
+    uint16_t id;         // resources only
+    uint8_t attributes;  // records only: the flags, and PALM_RECORD_ARCHIVED of a deleted record
+    uint8_t category;    // records only; 0 for a deleted record
+    uint32_t uniqueId;   // records only: 24 bits
 };
 
 struct PalmDatabase {

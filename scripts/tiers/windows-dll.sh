@@ -235,6 +235,29 @@ host dialog || fail "the configuration dialog under Wine"
 echo "-- HotSync of the sample handheld, Linux and Wine"
 compare_with_linux "$handheld"
 
+# A map deleted on the handheld, its damaged bytes still in its record, is
+# passed over in silence; an archived one is converted. Both builds read the
+# record attributes that the stand-in reports from the file.
+echo "-- HotSync of deleted and archived maps, Linux and Wine"
+cat "$root/examples/sample-maps.txt" - >"$work/deleted-maps.txt" <<'MAPS'
+map "Thrown away"
+author "Ann"
+deleted
+length 58
+patch 24 41
+map "Put away"
+author "Ann"
+node a 10 10 "Kept"
+deleted archived
+MAPS
+"$root/build/tools/veltrin-handheld" "$work/deleted-maps.txt" "$work/deleted-handheld" >/dev/null
+compare_with_linux "$work/deleted-handheld"
+if grep -q 'invalid' "$work/log-windows-first.jsonl"; then
+    fail "the deleted map was read as an invalid one under Wine"
+fi
+grep -q 'Put away' "$work/app-windows/View your Veltrins.html" \
+    || fail "the archived map is missing from the index page under Wine"
+
 if [ "$failures" -ne 0 ]; then
     echo "windows-dll: $failures failed"
     exit 1

@@ -205,6 +205,54 @@ TEST_F(SyncTest, MapsDeletedOnTheHandheldStayOnTheDesktop) {
     EXPECT_LT(index.find("Data/CatsBob.html"), index.find("Data/DogsAl.html"));
 }
 
+// The handheld keeps a deleted map's place, with its data only when the user
+// archived it: an archived map is converted like any other, a deleted one is
+// passed over without a word, whatever bytes its record still holds.
+TEST_F(SyncTest, DeletedMapsArePassedOverAndArchivedOnesConverted) {
+    struct Case {
+        const char *what;
+        std::string record;
+        Names files;
+    };
+    const Case cases[] = {
+        {"deleted", "map \"Gone\"\nauthor \"Bob\"\nnode a 10 10\ndeleted\n", CATS_FILES},
+        {"deleted, damaged bytes left", "map \"Gone\"\nauthor \"Bob\"\ndeleted\nlength 58\npatch 24 41\n",
+         CATS_FILES},
+        {"deleted, the whole map left", "map \"Gone\"\nauthor \"Bob\"\nnode a 10 10\ndeleted\nlength 624\n",
+         CATS_FILES},
+        {"archived", "map \"Old\"\nauthor \"Bob\"\nnode a 10 10 \"Old\"\ndeleted archived\n",
+         {"CatsBob.html", "CatsBob.png", "CatsBob.xml", "OldBob.html", "OldBob.png", "OldBob.xml"}},
+    };
+    for (const Case &c : cases) {
+        SyncSandbox fresh;
+        fresh.MakeHandheld(c.record + CATS);
+        SyncResult result = fresh.Sync();
+        EXPECT_EQ(result.exitStatus, 0) << c.what;
+        EXPECT_EQ(result.log, (Log{START, FAST, NEW_FOLDER, DONE})) << c.what;
+        EXPECT_EQ(SyncSandbox::FilesIn(fresh.data()), c.files) << c.what;
+    }
+}
+
+TEST_F(SyncTest, AMapDeletedAfterItsSyncStaysOnTheDesktop) {
+    sandbox.MakeHandheld(CATS);
+    ASSERT_EQ(sandbox.Sync().exitStatus, 0);
+    // Deleted, though its record still holds every byte of the map.
+    sandbox.MakeHandheld(std::string(CATS) + "deleted\nlength 1190\n");
+    SyncResult deleted = sandbox.Sync();
+    EXPECT_EQ(deleted.exitStatus, 0);
+    EXPECT_EQ(deleted.log, (Log{START, FAST, DONE}));
+    EXPECT_EQ(SyncSandbox::FilesIn(sandbox.data()), CATS_FILES);
+    EXPECT_NE(ReadWholeFile(sandbox.app() + "/View your Veltrins.html").find("Data/CatsBob.html"),
+              std::string::npos);
+
+    // Archived, the map is converted again, as a map synced again is.
+    sandbox.MakeHandheld(std::string(CATS) + "deleted archived\n");
+    SyncResult archived = sandbox.Sync();
+    EXPECT_EQ(archived.exitStatus, 0);
+    EXPECT_EQ(archived.log, (Log{START, FAST, DONE}));
+    EXPECT_EQ(SyncSandbox::FilesIn(sandbox.data()), (Names{"CatsBo1.html", "CatsBo1.png", "CatsBo1.xml"}));
+}
+
 TEST_F(SyncTest, TheInstalledFolderIsUsedAndFolderOverridesIt) {
     sandbox.MakeHandheld(CATS);
     SyncResult installed = sandbox.Run({"--install", sandbox.app()});

@@ -107,6 +107,35 @@ TEST_F(HandheldFolder, ReadsEveryRecordWithItsLength) {
     EXPECT_EQ(SyncUnregisterConduit(conduit), 0);
 }
 
+// The file keeps four flags above the category; of a deleted record the bit
+// 0x08 says it is archived instead. The read reports the flags alone.
+TEST_F(HandheldFolder, ReportsEachRecordsFlags) {
+    struct Case {
+        uint8_t inFile;
+        uint8_t reported;
+    };
+    const Case cases[] = {
+        {0x00, 0x00}, {0x05, 0x00}, {0x08, 0x00}, {0x40, 0x40}, {0x5f, 0x50},
+        {0x80, 0x80}, {0x88, 0x88}, {0x8f, 0x88}, {0xc7, 0xc0}, {0xf8, 0xf8},
+    };
+    std::vector<Bytes> records;
+    std::vector<uint8_t> attributes;
+    for (const Case &c : cases) {
+        records.push_back(Text("record"));
+        attributes.push_back(c.inFile);
+    }
+    Put("VeltrinDB.pdb", MakeRecordDatabase("VeltrinDB", "DATA", "Velt", records, attributes));
+    SyncDatabaseHandle handle;
+    ASSERT_EQ(Open(&handle), 0);
+    for (uint16_t i = 0; i < records.size(); ++i) {
+        RecordRead read(handle, i);
+        read.request.recordAttributes = 0xff;
+        ASSERT_EQ(read.Read(), 0);
+        EXPECT_EQ(read.request.recordAttributes, cases[i].reported) << "attributes " << (int)cases[i].inFile;
+        EXPECT_EQ(read.Bytes(6), "record");
+    }
+}
+
 TEST_F(HandheldFolder, CopiesAtMostTheBufferSize) {
     Put("VeltrinDB.pdb", MapDatabase());
     SyncDatabaseHandle handle;

@@ -5,8 +5,9 @@
 # in the record: name (0, 25 bytes), author (25, 25), creation time (50, 4),
 # node count (56, 2), then node blocks of 566 bytes from 58: x (0, 2), y (2, 2),
 # links (4, 32), text (38, 16), labels (54, 32 x 16). Texts are printed up to
-# their NUL with bytes outside printable ASCII as \xHH. Each record's bytes
-# are also printed in hexadecimal, on a line of their own.
+# their NUL with bytes outside printable ASCII as \xHH. A record marked deleted,
+# archived or dirty says so after its length. Each record's bytes are also
+# printed in hexadecimal, on a line of their own.
 # Usage: dump_palm_database.pl FILE
 use strict;
 use warnings;
@@ -56,7 +57,9 @@ if ($resource) {
     printf "records %d\n", scalar @records;
     for my $i (0 .. $#records) {
         my $data = $records[$i]{data};
-        printf "record %d length %d\n", $i, length $data;
+        my $attributes = $records[$i]{attributes};
+        my $marks = join "", map { $attributes->{$_} ? " $_" : "" } qw(Delete archive Dirty);
+        printf "record %d length %d%s\n", $i, length $data, $marks;
         printf "bytes %s\n", unpack("H*", $data);
         print_map($data);
     }

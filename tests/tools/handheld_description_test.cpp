@@ -91,9 +91,23 @@ TEST(ParseHandheldDescription, ReadsTheRecordAndDatabaseOptions) {
     EXPECT_EQ(handheld.preference, PREFERENCE_BYTE);
     EXPECT_EQ(handheld.preferenceValue, 7);
     EXPECT_TRUE(handheld.databaseMissing);
+    EXPECT_EQ(map.state, RECORD_KEPT);
     EXPECT_EQ(Parsed("preference missing\n").preference, PREFERENCE_MISSING);
     EXPECT_EQ(Parsed("preference none\n").preference, PREFERENCE_NO_FILE);
     EXPECT_EQ(Parsed("preference 4\n").preferenceValue, 4);
+}
+
+TEST(ParseHandheldDescription, ReadsDeletedAndArchivedMaps) {
+    HandheldDescription handheld = Parsed("map \"Gone\"\nauthor \"A\"\nnode a 0 0\ndeleted\n"
+                                          "map \"Left\"\nauthor \"A\"\ndeleted\nlength 30\n"
+                                          "map \"Old\"\nauthor \"A\"\nnode a 0 0\ndeleted archived\n");
+    ASSERT_EQ(handheld.maps.size(), 3u);
+    // A deleted map loses its data unless a length keeps some.
+    EXPECT_EQ(handheld.maps[0].state, RECORD_DELETED);
+    EXPECT_EQ(RecordLength(handheld.maps[0]), 0u);
+    EXPECT_EQ(RecordLength(handheld.maps[1]), 30u);
+    EXPECT_EQ(handheld.maps[2].state, RECORD_ARCHIVED);
+    EXPECT_EQ(RecordLength(handheld.maps[2]), 58u + 566);
 }
 
 TEST(ParseHandheldDescription, NamesTheLineOfAMistake) {
@@ -135,6 +149,9 @@ TEST(ParseHandheldDescription, NamesTheLineOfAMistake) {
         {"preference high\n", "line 1: expected: preference VALUE | byte VALUE | missing | none"},
         {"preference byte 256\n", "line 1: 256 is outside 0 to 255"},
         {"database absent\n", "line 1: expected: database missing"},
+        {map + "deleted forever\n", "line 3: expected: deleted [archived]"},
+        {map + "node a 0 0 \"A\"\ndeleted\npatch 58 01\n",
+         "line 5: a patch of map \"M\" lies past the end of its 0-byte record"},
     };
     for (const Case &c : cases) {
         HandheldDescription handheld;

@@ -340,4 +340,41 @@ TEST_F(MadeHandheld, WritesFilesThatPalmPdbReadsTheSame) {
               "resource Velt 0 bytes 00010003\n");
 }
 
+// A deleted map keeps only its place, an archived one its data too; both are
+// marked deleted, and the stand-in Sync Manager reports the marks.
+TEST_F(MadeHandheld, WritesDeletedAndArchivedMapsMarked) {
+    Make("map \"Kept\"\nauthor \"A\"\n"
+         "map \"Gone\"\nauthor \"A\"\nnode a 0 0\ndeleted\n"
+         "map \"Leftover\"\nauthor \"A\"\ndeleted\nlength 20\n"
+         "map \"Old\"\nauthor \"A\"\nnode a 0 0\ndeleted archived\n");
+    std::vector<std::string> bytes;
+    // An empty record starts where the next one does, which Palm::PDB notes.
+    EXPECT_EQ(Dump(handheld + "/VeltrinDB.pdb", &bytes),
+              "Record 2 has same offset as previous one: 170\n"
+              "name \"VeltrinDB\" type DATA creator Velt resource 0\n"
+              "records 4\n"
+              "record 0 length 58\n"
+              "map \"Kept\" by \"A\" created 3029529600 nodes 0\n"
+              "record 1 length 0 Delete\n"
+              "record 2 length 20 Delete\n"
+              "record 3 length 624 Delete archive\n"
+              "map \"Old\" by \"A\" created 3029529600 nodes 1\n"
+              "  node 0 at 0 0 text \"\"\n");
+
+    ASSERT_EQ(Open(), 4);
+    const uint8_t attributes[] = {0, SYNC_RECORD_DELETED, SYNC_RECORD_DELETED,
+                                  SYNC_RECORD_DELETED | SYNC_RECORD_ARCHIVED};
+    unsigned char buffer[16];
+    for (uint16_t i = 0; i < 4; ++i) {
+        RecordReadRequest request;
+        std::memset(&request, 0, sizeof request);
+        request.databaseHandle = database;
+        request.recordIndex = i;
+        request.bufferSize = sizeof buffer;
+        request.bufferAddress = SyncBufferAddress(buffer);
+        ASSERT_EQ(SyncReadRecordByIndex(&request), 0) << "record " << i;
+        EXPECT_EQ(request.recordAttributes, attributes[i]) << "record " << i;
+    }
+}
+
 } // namespace
