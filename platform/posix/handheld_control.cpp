@@ -1,6 +1,7 @@
 // The controls of the stand-in Sync Manager: folder, injected failures, call
 // counts and the progress line.
 #include "platform/posix/handheld_state.h"
+#include "platform/posix/live_handheld.h"
 
 #include <vector>
 
@@ -82,6 +83,7 @@ void ShowRecordProgress(FILE *stream) {
 }
 
 void ResetHandheld(void) {
+    DetachLiveHandheld();
     CloseHandheldSession();
     ShowRecordProgress(nullptr);
     State() = Controls();

@@ -52,7 +52,7 @@ unsigned SyncCallCountAll(void);
 // nullptr turns it off.
 void ShowRecordProgress(FILE *stream);
 
-// Back to the state of a freshly loaded stand-in: open databases closed,
-// conduits unregistered, failures and counts cleared, progress off, no
-// folder chosen.
+// Back to the state of a freshly loaded stand-in: no live handheld attached,
+// open databases closed, conduits unregistered, failures and counts cleared,
+// progress off, no folder chosen.
 void ResetHandheld(void);

@@ -2,9 +2,12 @@
 // of the folder, the application preferences are the resources of
 // "Saved Preferences.prc". Only reading is offered, as the conduit only reads.
 // Every operation first counts its call and answers an injected failure if
-// one is set for it (handheld_control.h).
+// one is set for it (handheld_control.h), then goes to the live handheld
+// instead while one is attached (live_handheld.h).
 #include "platform/posix/handheld_folder.h"
 #include "platform/posix/handheld_state.h"
+#include "platform/posix/live_handheld.h"
+#include "platform/posix/live_sync_manager.h"
 #include "platform/posix/palm_database.h"
 #include "platform/sync_manager.h"
 
@@ -76,6 +79,8 @@ extern "C" SyncStatus SyncRegisterConduit(SyncConduitHandle *conduit) {
     SyncStatus status;
     if (InjectedFailure(SYNC_REGISTER_CONDUIT, &status))
         return status;
+    if (LiveHandheldAttached())
+        return LiveRegisterConduit(conduit);
     Session &session = TheSession();
     *conduit = ++session.lastConduit;
     session.conduits.insert(*conduit);
@@ -86,14 +91,18 @@ extern "C" SyncStatus SyncUnregisterConduit(SyncConduitHandle conduit) {
     SyncStatus status;
     if (InjectedFailure(SYNC_UNREGISTER_CONDUIT, &status))
         return status;
+    if (LiveHandheldAttached())
+        return LiveUnregisterConduit(conduit);
     return TheSession().conduits.erase(conduit) == 1 ? SYNC_ERR_NONE : HANDHELD_ERR_BAD_HANDLE;
 }
 
-extern "C" SyncStatus SyncOpenDatabase(const char *name, int32_t, SyncDatabaseHandle *database,
-                                       uint8_t) {
+extern "C" SyncStatus SyncOpenDatabase(const char *name, int32_t cardNumber, SyncDatabaseHandle *database,
+                                       uint8_t openMode) {
     SyncStatus status;
     if (InjectedFailure(SYNC_OPEN_DATABASE, &status))
         return status;
+    if (LiveHandheldAttached())
+        return LiveOpenDatabase(name, cardNumber, database, openMode);
     SyncDatabaseHandle handle = FreeDatabaseHandle();
     if (handle == 0)
         return HANDHELD_ERR_TOO_MANY_OPEN;
@@ -110,6 +119,8 @@ extern "C" SyncStatus SyncCloseDatabase(SyncDatabaseHandle database) {
     SyncStatus status;
     if (InjectedFailure(SYNC_CLOSE_DATABASE, &status))
         return status;
+    if (LiveHandheldAttached())
+        return LiveCloseDatabase(database);
     if (TheSession().databases.erase(database) == 0)
         return HANDHELD_ERR_BAD_HANDLE;
     EndReadProgress();
@@ -120,6 +131,8 @@ extern "C" SyncStatus SyncGetDBRecordCount(SyncDatabaseHandle database, uint16_t
     SyncStatus status;
     if (InjectedFailure(SYNC_GET_RECORD_COUNT, &status))
         return status;
+    if (LiveHandheldAttached())
+        return LiveGetRecordCount(database, count);
     const PalmDatabase *open = OpenDatabase(database);
     if (open == nullptr)
         return HANDHELD_ERR_BAD_HANDLE;
@@ -134,6 +147,8 @@ extern "C" SyncStatus SyncReadRecordByIndex(RecordReadRequest *request) {
     SyncStatus status;
     if (InjectedFailure(SYNC_READ_RECORD, &status))
         return status;
+    if (LiveHandheldAttached())
+        return LiveReadRecordByIndex(request);
     if (open == nullptr)
         return HANDHELD_ERR_BAD_HANDLE;
     if (request->recordIndex >= open->entries.size())
@@ -155,6 +170,8 @@ extern "C" SyncStatus SyncReadAppPreference(PreferenceReadRequest *request) {
     SyncStatus status;
     if (InjectedFailure(SYNC_READ_PREFERENCE, &status))
         return status;
+    if (LiveHandheldAttached())
+        return LiveReadAppPreference(request);
     PalmDatabase preferences;
     status = LoadHandheldDatabase(request->backedUp != 0 ? SAVED_PREFERENCES : UNSAVED_PREFERENCES,
                                   ".prc", true, &preferences);
@@ -181,5 +198,7 @@ extern "C" SyncStatus SyncYieldCycles(uint16_t) {
     SyncStatus status;
     if (InjectedFailure(SYNC_YIELD_CYCLES, &status))
         return status;
+    if (LiveHandheldAttached())
+        return LiveYieldCycles();
     return SYNC_ERR_NONE;
 }

@@ -6,7 +6,7 @@
 #include "platform/posix/link/link_stop.h"
 #include "platform/posix/link/serial_port.h"
 #include "platform/posix/link/tcp_listener.h"
-#include "socket_peer.h"
+#include "support/socket_peer.h"
 
 #include <gtest/gtest.h>
 

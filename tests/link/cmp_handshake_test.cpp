@@ -2,7 +2,7 @@
 // the exchange itself against the recorded one.
 #include "platform/posix/link/cmp_handshake.h"
 #include "read_veltrin.h"
-#include "socket_peer.h"
+#include "support/socket_peer.h"
 #include "support/recordings.h"
 
 #include <gtest/gtest.h>

@@ -3,18 +3,12 @@
 // kept alive while the conduit works.
 #include "platform/posix/link/dlp_link.h"
 #include "read_veltrin.h"
-#include "socket_peer.h"
+#include "support/socket_peer.h"
 #include "support/recordings.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string Framed(unsigned transaction, const std::string &message) {
-    std::string header{'\x01', (char)transaction, (char)(message.size() >> 24), (char)(message.size() >> 16),
-                       (char)(message.size() >> 8), (char)message.size()};
-    return header + message;
-}
 
 class Link : public ::testing::Test {
   protected:
@@ -31,7 +25,7 @@ TEST_F(Link, NetworkLinkOpensAndCallsAsRecorded) {
     std::string handheld = SentBy(events, true);
     std::string desktop = SentBy(events, false);
     std::vector<std::string> answers = NetSyncMessages(handheld);
-    peer.Send(handheld.substr(0, 28 + 56 + 14) + Framed(3, answers[3]));
+    peer.Send(handheld.substr(0, 28 + 56 + 14) + NetSyncFramed(3, answers[3]));
     ASSERT_EQ(OpenNetworkLink(&link, peer.desktop(), QuickTiming(), DeadlineAfter(500)), LINK_OPENED);
     DlpMessageView view;
     ASSERT_EQ(Call(ReadSysInfoRequest(), &view), DLP_CALL_ANSWERED);
@@ -69,12 +63,12 @@ TEST_F(Link, FailsForGoodAtTheFirstBrokenExchange) {
     link.stream = peer.desktop();
     link.timing = QuickTiming();
     link.transaction = 2;
-    peer.Send(Framed(9, FromHex("92000000"))); // the answer of another transaction
+    peer.Send(NetSyncFramed(9, FromHex("92000000"))); // the answer of another transaction
     DlpMessageView view;
     EXPECT_EQ(Call(ReadSysInfoRequest(), &view), DLP_CALL_LINK_FAILED);
     EXPECT_EQ(link.failure, "the handheld's message was garbled");
     peer.Take();
-    peer.Send(Framed(4, FromHex("90000000")));
+    peer.Send(NetSyncFramed(4, FromHex("90000000")));
     EXPECT_EQ(Call(ReadUserInfoRequest(), &view), DLP_CALL_LINK_FAILED);
     EXPECT_EQ(peer.Take(), ""); // nothing more was sent
 }
@@ -84,7 +78,7 @@ TEST_F(Link, AGarbledOrMismatchedAnswerFailsTheLink) {
     link.stream = peer.desktop();
     link.timing = QuickTiming();
     link.transaction = 2;
-    peer.Send(Framed(3, FromHex("99000000")));
+    peer.Send(NetSyncFramed(3, FromHex("99000000")));
     DlpMessageView view;
     EXPECT_EQ(Call(ReadSysInfoRequest(), &view), DLP_CALL_LINK_FAILED);
     EXPECT_EQ(link.failure, "the handheld answered another request");
@@ -110,10 +104,10 @@ TEST_F(Link, IsKeptAliveOnlyWhenNothingHasPassedForAWhile) {
     netLink.stream = network.desktop();
     netLink.timing = QuickTiming();
     netLink.transaction = 5;
-    network.Send(Framed(6, FromHex("ae000000")));
+    network.Send(NetSyncFramed(6, FromHex("ae000000")));
     KeepDlpLinkAlive(&netLink);
     EXPECT_FALSE(netLink.failed);
-    EXPECT_EQ(ToHex(network.Take()), ToHex(Framed(6, FromHex("2e00"))));
+    EXPECT_EQ(ToHex(network.Take()), ToHex(NetSyncFramed(6, FromHex("2e00"))));
 }
 
 } // namespace

@@ -2,18 +2,12 @@
 // are read, and the opening exchanges against a recorded network HotSync.
 #include "platform/posix/link/netsync_framing.h"
 #include "platform/posix/link/link_timing.h"
-#include "socket_peer.h"
+#include "support/socket_peer.h"
 #include "support/recordings.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string Framed(unsigned transaction, const std::string &message) {
-    std::string header{'\x01', (char)transaction, (char)(message.size() >> 24), (char)(message.size() >> 16),
-                       (char)(message.size() >> 8), (char)message.size()};
-    return header + message;
-}
 
 class NetSync : public ::testing::Test {
   protected:
@@ -30,7 +24,7 @@ class NetSync : public ::testing::Test {
 };
 
 TEST_F(NetSync, ReadsAndWritesFramedMessages) {
-    peer.Send(Framed(3, FromHex("92020000")) + Framed(4, std::string(60000, 'r')));
+    peer.Send(NetSyncFramed(3, FromHex("92020000")) + NetSyncFramed(4, std::string(60000, 'r')));
     std::string message;
     uint8_t transaction = 0;
     ASSERT_EQ(Read(&message, &transaction), NETSYNC_OK);
@@ -81,12 +75,12 @@ TEST_F(NetSync, AnswersTheOpeningAsTheRecordedDesktopDid) {
     ASSERT_EQ(AnswerNetSyncOpening(peer.desktop(), DeadlineAfter(500), 200, &transaction), NETSYNC_OK);
     EXPECT_EQ(transaction, 2);
     std::string sent = peer.Take();
-    EXPECT_EQ(ToHex(sent), ToHex(Framed(1, desktop[0]) + Framed(2, desktop[1])));
+    EXPECT_EQ(ToHex(sent), ToHex(NetSyncFramed(1, desktop[0]) + NetSyncFramed(2, desktop[1])));
     EXPECT_EQ(ToHex(desktop[0]), ToHex(std::string((const char *)NETSYNC_DESKTOP_OPENING_1, 50)));
 }
 
 TEST_F(NetSync, RefusesAnOpeningThatIsNotOne) {
-    peer.Send(Framed(0xFF, FromHex("12010000")));
+    peer.Send(NetSyncFramed(0xFF, FromHex("12010000")));
     uint8_t transaction = 0;
     EXPECT_EQ(AnswerNetSyncOpening(peer.desktop(), DeadlineAfter(500), 200, &transaction), NETSYNC_MALFORMED);
     EXPECT_EQ(peer.Take(), "");

@@ -4,7 +4,7 @@
 #include "platform/posix/link/link_stop.h"
 #include "platform/posix/link/padp_link.h"
 #include "read_veltrin.h"
-#include "socket_peer.h"
+#include "support/socket_peer.h"
 #include "support/recordings.h"
 
 #include <gtest/gtest.h>

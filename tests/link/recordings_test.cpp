@@ -9,7 +9,7 @@
 #include "platform/posix/link/netsync_framing.h"
 #include "platform/posix/link/padp_link.h"
 #include "platform/posix/link/slp_packet.h"
-#include "socket_peer.h"
+#include "support/socket_peer.h"
 #include "support/recordings.h"
 #include "support/test_support.h"
 #include "tools/handheld_description.h"

@@ -21,6 +21,7 @@ void StartLink(DlpLink *link, LinkKind kind, ByteStream *stream, const LinkTimin
     link->padp.timing = timing;
     link->transaction = 0;
     link->failed = false;
+    link->interrupted = false;
     link->failure.clear();
 }
 
@@ -39,6 +40,7 @@ bool ExchangeSerial(DlpLink *link, const LinkMessage &request, LinkMessage *answ
     if (status == PADP_OK)
         status = ReceivePadpMessage(&link->padp, false, &link->transaction, answer,
                                     DeadlineAfter(link->timing.replyTimeoutMs));
+    link->interrupted = status == PADP_STOPPED;
     if (status != PADP_OK)
         Fail(link, PadpStatusText(status));
     return status == PADP_OK;
@@ -53,6 +55,7 @@ bool ExchangeNetwork(DlpLink *link, const LinkMessage &request, LinkMessage *ans
         status = ReadNetSyncMessage(link->stream, DeadlineAfter(replyMs), replyMs, &transaction, answer);
     if (status == NETSYNC_OK && transaction != link->transaction)
         status = NETSYNC_MALFORMED;
+    link->interrupted = status == NETSYNC_STOPPED;
     if (status != NETSYNC_OK)
         Fail(link, NetSyncStatusText(status));
     return status == NETSYNC_OK;

@@ -23,7 +23,8 @@ struct DlpLink {
     uint8_t transaction = 0; // of the last request
     int64_t lastExchange = 0;
     bool failed = false;
-    std::string failure;     // what went wrong, for a person: "the handheld did not answer in time"
+    bool interrupted = false; // it failed because a stop was requested in the middle of an exchange
+    std::string failure;      // what went wrong, for a person: "the handheld did not answer in time"
 };
 
 enum LinkOpening {

@@ -90,3 +90,9 @@ std::string PadpBody(unsigned type, unsigned flags, unsigned size, const std::st
     body += (char)size;
     return body + payload;
 }
+
+std::string NetSyncFramed(unsigned transaction, const std::string &message) {
+    std::string header{'\x01', (char)transaction, (char)(message.size() >> 24), (char)(message.size() >> 16),
+                       (char)(message.size() >> 8), (char)message.size()};
+    return header + message;
+}

@@ -1,0 +1,276 @@
+// The Sync Manager over the Desktop Link Protocol: register is the "open
+// conduit" request, the database is opened, counted (from the open
+// database's information), read record by record (each whole) and closed,
+// the preference is read from the saved preferences, and yields keep the link
+// alive. A handheld's error becomes the Sync Manager's status for it, and a
+// failed link SYNC_ERR_LOST_CONNECTION for every later operation; the log
+// says what the handheld answered, the link's failure once.
+#include "platform/posix/handheld_log_text.h"
+#include "platform/posix/handheld_state.h"
+#include "platform/posix/live_handheld.h"
+#include "platform/posix/live_statuses.h"
+#include "platform/posix/live_sync_manager.h"
+#include "platform/hotsync_log.h"
+#include "platform/posix/link/link_stop.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace {
+
+// The name of a database has at most 31 characters.
+const size_t DATABASE_NAME_LIMIT = 31;
+
+struct LiveState {
+    DlpLink *link = nullptr;
+    std::set<SyncConduitHandle> conduits;
+    SyncConduitHandle lastConduit = 0;
+    std::map<SyncDatabaseHandle, unsigned> recordCounts; // of the open databases; 0 until counted
+    bool failureLogged = false;
+    bool interrupted = false;
+    LiveCapture capture;
+};
+
+LiveState &Live() {
+    static LiveState state;
+    return state;
+}
+
+void Log(const std::string &text) { LogAddEntry(text.c_str(), LOG_TEXT, 0); }
+
+// Answers the status of a request the link could not carry, saying so once.
+SyncStatus LinkFailure(const std::string &step) {
+    LiveState &live = Live();
+    if (!live.failureLogged && !live.link->interrupted)
+        Log("The connection to the handheld was lost while " + step + ": " + live.link->failure + ".");
+    live.failureLogged = true;
+    live.interrupted = live.interrupted || live.link->interrupted;
+    return live.link->interrupted ? SYNC_ERR_LOCAL_CANCEL : SYNC_ERR_LOST_CONNECTION;
+}
+
+// A stop requested while the conduit works: every later operation answers
+// SYNC_ERR_LOCAL_CANCEL without a word to the handheld, so that the link is
+// still sound for the end of the HotSync.
+bool Interrupted(void) {
+    LiveState &live = Live();
+    if (!LinkStopRequested())
+        return false;
+    if (!live.interrupted)
+        Log("The HotSync was interrupted on this computer.");
+    live.interrupted = true;
+    return true;
+}
+
+// Sends the request for step; SYNC_ERR_NONE with the answer in view, or the
+// status of the failure, logged.
+SyncStatus Call(const DlpRequest &request, const std::string &step, LinkMessage *answer, DlpMessageView *view) {
+    if (Interrupted())
+        return SYNC_ERR_LOCAL_CANCEL;
+    if (CallDlp(Live().link, request, answer, view) != DLP_CALL_ANSWERED)
+        return LinkFailure(step);
+    return SYNC_ERR_NONE;
+}
+
+// The status of the handheld's error code, with a log line that says what it answered.
+SyncStatus HandheldError(const DlpMessageView &view, const std::string &step) {
+    Log("The handheld answered \"" + std::string(DlpErrorText(view.errorCode)) + "\" (error " +
+        std::to_string(view.errorCode) + ") to " + step + ".");
+    return StatusForDlpError(view.errorCode);
+}
+
+SyncStatus Garbled(const std::string &step) {
+    Log("The handheld's answer to " + step + " was garbled.");
+    return SYNC_ERR_BAD_ANSWER;
+}
+
+std::string RecordStep(const RecordReadRequest &request) {
+    return "reading record " + std::to_string(request.recordIndex) + " of the database";
+}
+
+void ShowProgress(const RecordReadRequest &request) {
+    auto counted = Live().recordCounts.find(request.databaseHandle);
+    if (counted != Live().recordCounts.end() && request.recordIndex < counted->second)
+        ShowReadProgress(request.recordIndex + 1u, counted->second);
+}
+
+// A record the handheld reports deleted without data: nothing to read.
+void ReportDeletedRecord(RecordReadRequest *request) {
+    request->recordLength = 0;
+    request->recordAttributes = SYNC_RECORD_DELETED;
+}
+
+void Keep(const RecordReadRequest &request, const DlpRecord &record, const LinkMessage &answer) {
+    Live().capture.records[request.recordIndex] =
+        LiveRecord{record.id, record.attributes, record.category,
+                   std::vector<uint8_t>(answer.begin() + record.dataOffset,
+                                        answer.begin() + record.dataOffset + record.dataSize)};
+}
+
+} // namespace
+
+void AttachLiveHandheld(DlpLink *link) {
+    Live() = LiveState();
+    Live().link = link;
+}
+
+void DetachLiveHandheld(void) {
+    EndReadProgress();
+    Live().link = nullptr;
+}
+
+bool LiveHandheldAttached(void) { return Live().link != nullptr; }
+
+const LiveCapture &LiveHandheldCapture(void) { return Live().capture; }
+
+bool LiveHotSyncInterrupted(void) { return Live().interrupted; }
+
+SyncStatus LiveRegisterConduit(SyncConduitHandle *conduit) {
+    LinkMessage answer;
+    DlpMessageView view;
+    const std::string step = "the start of the conduit";
+    SyncStatus status = Call(OpenConduitRequest(), step, &answer, &view);
+    if (status != SYNC_ERR_NONE)
+        return status;
+    if (view.errorCode != DLP_ERR_NONE)
+        return HandheldError(view, step);
+    *conduit = ++Live().lastConduit;
+    Live().conduits.insert(*conduit);
+    return SYNC_ERR_NONE;
+}
+
+SyncStatus LiveUnregisterConduit(SyncConduitHandle conduit) {
+    return Live().conduits.erase(conduit) == 1 ? SYNC_ERR_NONE : HANDHELD_ERR_BAD_HANDLE;
+}
+
+SyncStatus LiveOpenDatabase(const char *name, int32_t cardNumber, SyncDatabaseHandle *database, uint8_t openMode) {
+    if (name == nullptr || std::strlen(name) > DATABASE_NAME_LIMIT || cardNumber < 0 || cardNumber > 255)
+        return SYNC_ERR_REMOTE_BAD_ARGUMENT;
+    LinkMessage answer;
+    DlpMessageView view;
+    const std::string step = "opening the database " + std::string(name);
+    SyncStatus status = Call(OpenDatabaseRequest((uint8_t)cardNumber, openMode, name), step, &answer, &view);
+    if (status != SYNC_ERR_NONE)
+        return status;
+    if (view.errorCode == DLP_ERR_NOT_FOUND)
+        return SYNC_ERR_DB_NOT_FOUND; // a handheld without the database: nothing to convert
+    if (view.errorCode != DLP_ERR_NONE)
+        return HandheldError(view, step);
+    if (!DecodeOpenedDatabase(answer, view, database))
+        return Garbled(step);
+    Live().recordCounts[*database] = 0;
+    Live().capture.databaseName = name;
+    return SYNC_ERR_NONE;
+}
+
+SyncStatus LiveCloseDatabase(SyncDatabaseHandle database) {
+    EndReadProgress();
+    LinkMessage answer;
+    DlpMessageView view;
+    const std::string step = "closing the database";
+    SyncStatus status = Call(CloseDatabaseRequest(database), step, &answer, &view);
+    if (status != SYNC_ERR_NONE)
+        return status;
+    if (view.errorCode != DLP_ERR_NONE)
+        return HandheldError(view, step);
+    Live().recordCounts.erase(database);
+    return SYNC_ERR_NONE;
+}
+
+SyncStatus LiveGetRecordCount(SyncDatabaseHandle database, uint16_t *count) {
+    LinkMessage answer;
+    DlpMessageView view;
+    const std::string step = "counting the records of the database";
+    SyncStatus status = Call(ReadOpenDatabaseInfoRequest(database), step, &answer, &view);
+    if (status != SYNC_ERR_NONE)
+        return status;
+    if (view.errorCode != DLP_ERR_NONE)
+        return HandheldError(view, step);
+    if (!DecodeRecordCount(answer, view, count))
+        return Garbled(step);
+    Live().recordCounts[database] = *count;
+    return SYNC_ERR_NONE;
+}
+
+SyncStatus LiveReadRecordByIndex(RecordReadRequest *request) {
+    ShowProgress(*request);
+    LinkMessage answer;
+    DlpMessageView view;
+    const std::string step = RecordStep(*request);
+    SyncStatus status = Call(ReadRecordByIndexRequest(request->databaseHandle, request->recordIndex, 0,
+                                                      DLP_WHOLE_RECORD),
+                             step, &answer, &view);
+    if (status != SYNC_ERR_NONE)
+        return status;
+    if (view.errorCode == DLP_ERR_RECORD_DELETED) {
+        ReportDeletedRecord(request);
+        return SYNC_ERR_NONE;
+    }
+    if (view.errorCode != DLP_ERR_NONE)
+        return HandheldError(view, step);
+    DlpRecord record;
+    if (!DecodeRecord(answer, view, &record) || record.dataSize != record.size)
+        return Garbled(step);
+    void *buffer = SyncBufferFromAddress(request->bufferAddress);
+    if (buffer == nullptr)
+        return HANDHELD_ERR_BAD_BUFFER;
+    // At most the buffer's size is copied; the length tells the whole size.
+    std::memcpy(buffer, answer.data() + record.dataOffset, std::min<size_t>(record.dataSize, request->bufferSize));
+    request->recordLength = record.size;
+    request->recordAttributes = record.attributes;
+    Keep(*request, record, answer);
+    return SYNC_ERR_NONE;
+}
+
+SyncStatus LiveReadAppPreference(PreferenceReadRequest *request) {
+    LinkMessage answer;
+    DlpMessageView view;
+    const std::string step = "reading the application's preference";
+    SyncStatus status = Call(ReadAppPreferenceRequest(request->creator, request->preferenceId, request->bytesWanted,
+                                                      request->backedUp != 0),
+                             step, &answer, &view);
+    if (status != SYNC_ERR_NONE)
+        return status;
+    if (view.errorCode != DLP_ERR_NONE)
+        return HandheldError(view, step);
+    DlpPreference preference;
+    if (!DecodePreference(answer, view, &preference))
+        return Garbled(step);
+    void *buffer = SyncBufferFromAddress(request->bufferAddress);
+    if (buffer == nullptr)
+        return HANDHELD_ERR_BAD_BUFFER;
+    size_t copied = std::min<size_t>({preference.returned, request->bytesWanted, request->bufferSize});
+    std::memcpy(buffer, answer.data() + preference.dataOffset, copied);
+    request->bytesReturned = (uint16_t)copied;
+    LiveCapture &capture = Live().capture;
+    capture.preferenceRead = true;
+    capture.preferenceCreator = request->creator;
+    capture.preferenceId = request->preferenceId;
+    capture.preferenceVersion = preference.version;
+    capture.preference.assign(answer.begin() + preference.dataOffset,
+                              answer.begin() + preference.dataOffset + preference.returned);
+    return SYNC_ERR_NONE;
+}
+
+SyncStatus LiveYieldCycles(void) {
+    if (!Interrupted())
+        KeepDlpLinkAlive(Live().link);
+    return SYNC_ERR_NONE;
+}
+
+bool SendHotSyncLogToHandheld(void) {
+    LinkMessage answer;
+    DlpMessageView view;
+    const std::string step = "writing the HotSync log";
+    std::string text = HandheldLogText(DLP_MAX_LOG_SIZE - 1);
+    if (CallDlp(Live().link, AddSyncLogEntryRequest(text), &answer, &view) != DLP_CALL_ANSWERED) {
+        LinkFailure(step);
+        return false;
+    }
+    if (view.errorCode != DLP_ERR_NONE) {
+        HandheldError(view, step);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,15 @@
+// The Sync Manager operations over a HotSync connection, which the entry
+// points of handheld_sync_manager.cpp hand over to while a live handheld is
+// attached (live_handheld.h).
+#pragma once
+
+#include "platform/sync_manager.h"
+
+SyncStatus LiveRegisterConduit(SyncConduitHandle *conduit);
+SyncStatus LiveUnregisterConduit(SyncConduitHandle conduit);
+SyncStatus LiveOpenDatabase(const char *name, int32_t cardNumber, SyncDatabaseHandle *database, uint8_t openMode);
+SyncStatus LiveCloseDatabase(SyncDatabaseHandle database);
+SyncStatus LiveGetRecordCount(SyncDatabaseHandle database, uint16_t *count);
+SyncStatus LiveReadRecordByIndex(RecordReadRequest *request);
+SyncStatus LiveReadAppPreference(PreferenceReadRequest *request);
+SyncStatus LiveYieldCycles(void);
