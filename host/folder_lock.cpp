@@ -52,8 +52,10 @@ bool TakeLock(int descriptor, int operation, std::chrono::steady_clock::time_poi
             return true;
         if (errno != EWOULDBLOCK && errno != EINTR)
             return false;
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline) {
+            errno = EWOULDBLOCK;
             return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MILLISECONDS));
     }
 }
@@ -75,7 +77,9 @@ bool LockApplicationFolder(const std::string &folder, int waitMilliseconds, Fold
     for (size_t i = 0; i < lock->descriptors.size(); ++i) {
         bool nearest = i + 1 == lock->descriptors.size();
         if (!TakeLock(lock->descriptors[i], nearest ? LOCK_EX : LOCK_SH, deadline)) {
+            int reason = errno;
             UnlockApplicationFolder(lock);
+            errno = reason;
             return false;
         }
     }

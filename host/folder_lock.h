@@ -16,6 +16,8 @@ struct FolderLock {
 };
 
 // Locks folder (an absolute path), waiting at most waitMilliseconds for
-// another session to let go. False when it did not; then nothing is held.
+// another session to let go. False when it did not; then nothing is held, and
+// errno is EWOULDBLOCK when another session still holds the folder, else
+// the system's reason.
 bool LockApplicationFolder(const std::string &folder, int waitMilliseconds, FolderLock *lock);
 void UnlockApplicationFolder(FolderLock *lock);

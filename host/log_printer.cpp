@@ -1,40 +1,53 @@
 // Printing log entries for a person: the start and the end of the session
-// stand out, error entries keep their line breaks as separate lines.
+// stand out, the rest is shown safely and in the reader's character set.
 #include "log_printer.h"
+
+#include "conduit_log_forms.h"
 
 #include "platform/hotsync_log.h"
 
-#include <cstring>
+#include <string>
 
 namespace {
 
-// Prints text line by line, each line after the prefix.
-void PrintLines(FILE *out, const char *prefix, const char *text) {
-    const char *line = text;
-    while (true) {
-        const char *end = std::strchr(line, '\n');
-        size_t length = end != nullptr ? (size_t)(end - line) : std::strlen(line);
-        std::fprintf(out, "%s%.*s\n", prefix, (int)length, line);
-        if (end == nullptr)
+// Where the second and later lines of an entry begin.
+const char CONTINUATION[] = "  ";
+
+std::string Shown(const LocaleCharset &charset, const std::string &text, LineBreaks lineBreaks) {
+    return ToLocaleCharset(charset, EscapeControlBytes(text, lineBreaks));
+}
+
+// The entry's lines, each after the first indented.
+void PrintLines(FILE *out, const std::string &text) {
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::fprintf(out, "%s%s\n", start == 0 ? "" : CONTINUATION, line.c_str());
+        if (end == std::string::npos)
             break;
-        line = end + 1;
+        start = end + 1;
     }
 }
 
 } // namespace
 
-void PrintLogEntry(FILE *out, int32_t activity, const char *text) {
+void PrintLogEntry(FILE *out, const LocaleCharset &charset, int32_t activity, const char *text) {
+    std::string entry = text;
     switch (activity) {
     case LOG_SYNC_START:
         std::fputs("-- HotSync started\n", out);
         break;
     case LOG_SYNC_DONE:
-        std::fprintf(out, "-- HotSync finished: OK %s\n", text);
+        std::fprintf(out, "-- HotSync finished: OK %s\n", Shown(charset, entry, ESCAPE_LINE_BREAKS).c_str());
         break;
     case LOG_SYNC_FAILED:
-        std::fprintf(out, "-- HotSync finished: %s sync failed\n", text);
+        if (entry == HOTSYNC_INTERRUPTED)
+            std::fprintf(out, "-- %s\n", HOTSYNC_INTERRUPTED);
+        else
+            std::fprintf(out, "-- HotSync finished: %s sync failed\n", Shown(charset, entry, ESCAPE_LINE_BREAKS).c_str());
         break;
     default:
-        PrintLines(out, "", text);
+        PrintLines(out, Shown(charset, entry, NamesAMap(entry) ? ESCAPE_LINE_BREAKS : KEEP_LINE_BREAKS));
     }
 }

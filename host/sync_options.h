@@ -1,22 +1,30 @@
-// The command line of veltrin-sync.
+// The command line of veltrin-sync: what the user asked for, read through one
+// table of options that also gives the text of --help.
 #pragma once
 
 #include <string>
 
-enum class HostAction { Sync, Install, Configure, Help };
+enum class HostAction { Sync, Install, Configure, Help, Version };
+
+// The exit status of a mistake on the command line.
+const int EXIT_USAGE = 2;
+
+// The path of --log that means standard output.
+const char LOG_TO_STANDARD_OUTPUT[] = "-";
 
 struct SyncOptions {
     HostAction action = HostAction::Sync;
     bool syncTypeGiven = false; // otherwise the stored synctype, or fast
     int syncType = 0;
-    std::string folder;   // --folder: the application folder for this run
-    std::string logFile;  // --log: JSON Lines copy of the log
-    std::string handheld; // the handheld folder
-    std::string installFolder;
+    bool quiet = false;         // --quiet: only a failure's summary
+    std::string folder;         // --folder: the application folder for this run
+    std::string logFile;        // --log: JSON Lines copy of the log, "-" for standard output
+    std::string handheld;       // the handheld folder
+    std::string installFolder;  // --install
 };
 
 // Parses the arguments; on a usage error answers false with a one-line reason.
 bool ParseSyncOptions(int argc, const char *const argv[], SyncOptions *options, std::string *error);
 
 // The text of --help.
-const char *SyncUsageText();
+std::string SyncUsageText();

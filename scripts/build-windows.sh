@@ -8,6 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/setup.sh"
+install_missing_packages main test
 
 build=$(realpath -m "${1:-$root/build-windows}")
 toolchain=$root/cmake/mingw-i686.cmake
@@ -22,12 +23,10 @@ libpng_source=$deps/libpng-source-$LIBPNG_VERSION
 libpng_prefix=$deps/libpng-$LIBPNG_VERSION
 mingw_libraries=/usr/i686-w64-mingw32
 
-as_root() {
-    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
 # Source entries (deb-src) beside each package entry of Debian's archives, in a
-# file of their own, when apt knows no source of the pinned version yet.
+# file of their own (/etc/apt/sources.list.d/veltrin-deb-src.list or .sources;
+# remove it and run apt-get update to undo), when apt knows no source of the
+# pinned version yet.
 ensure_source_entries() {
     if apt-cache showsrc "$LIBPNG_SOURCE" 2>/dev/null | grep -qx "Version: $LIBPNG_VERSION"; then
         return 0

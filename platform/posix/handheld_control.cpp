@@ -1,5 +1,5 @@
 // The controls of the stand-in Sync Manager: folder, injected failures, call
-// counts and the progress line.
+// counts, the progress line and the host's yield hook.
 #include "platform/posix/handheld_state.h"
 #include "platform/posix/live_handheld.h"
 
@@ -19,6 +19,7 @@ struct Controls {
     unsigned calls[SYNC_OPERATION_COUNT] = {};
     FILE *progress = nullptr;
     bool progressOpen = false;
+    void (*yieldHook)(void) = nullptr;
 };
 
 Controls &State() {
@@ -59,6 +60,13 @@ void EndReadProgress(void) {
     }
     state.progressOpen = false;
 }
+
+void CallYieldHook(void) {
+    if (State().yieldHook != nullptr)
+        State().yieldHook();
+}
+
+void SetYieldHook(void (*hook)(void)) { State().yieldHook = hook; }
 
 void SetHandheldFolder(const char *folder) { State().folder = folder != nullptr ? folder : ""; }
 

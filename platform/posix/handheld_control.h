@@ -1,6 +1,7 @@
 // Controls of the stand-in Sync Manager for hosts and tests: which folder is
 // the handheld, which operation calls fail with which status, how often each
-// operation was called, and a progress line while records are read.
+// operation was called, a progress line while records are read, and the
+// host's step at every yield.
 #pragma once
 
 #include "platform/sync_manager.h"
@@ -51,6 +52,11 @@ unsigned SyncCallCountAll(void);
 // is ended with "\n" after the last record or when the database is closed.
 // nullptr turns it off.
 void ShowRecordProgress(FILE *stream);
+
+// The host's own step at every yield of the conduit (SyncYieldCycles), the
+// moments between the conduit's stages at which a HotSync may safely be
+// stopped. nullptr for none.
+void SetYieldHook(void (*hook)(void));
 
 // Back to the state of a freshly loaded stand-in: no live handheld attached,
 // open databases closed, conduits unregistered, failures and counts cleared,

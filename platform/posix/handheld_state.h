@@ -1,5 +1,6 @@
 // What the stand-in Sync Manager shares with its controls: the chosen folder,
-// the call counts with the failures to inject, and the progress line.
+// the call counts with the failures to inject, the progress line and the
+// host's yield hook.
 #pragma once
 
 #include "platform/posix/handheld_control.h"
@@ -16,6 +17,9 @@ bool InjectedFailure(SyncOperation operation, SyncStatus *status);
 void ShowReadProgress(unsigned number, unsigned total);
 // Ends a progress line that is still open.
 void EndReadProgress(void);
+
+// Runs the host's yield hook, if one is set.
+void CallYieldHook(void);
 
 // Closes every open database and unregisters every conduit.
 void CloseHandheldSession(void);

@@ -194,7 +194,10 @@ extern "C" SyncStatus SyncReadAppPreference(PreferenceReadRequest *request) {
     return SYNC_ERR_NONE;
 }
 
+// The host's hook runs first, on every yield the conduit makes, so that the
+// host sees each moment between stages whatever answers the call.
 extern "C" SyncStatus SyncYieldCycles(uint16_t) {
+    CallYieldHook();
     SyncStatus status;
     if (InjectedFailure(SYNC_YIELD_CYCLES, &status))
         return status;

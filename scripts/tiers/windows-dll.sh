@@ -9,6 +9,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$root/scripts/setup.sh"
+install_missing_packages main test
 
 build=$root/build-windows
 bin=$build/bin

@@ -60,6 +60,11 @@ try {
   await page.screenshot({ path: path.join(outFolder, 'index.png'), fullPage: true });
   const mapPages = await page.$$eval('td a', (as) => as.map((a) => a.href));
   if (mapPages.length === 0) fail('the index page lists no map');
+  // The handheld's texts are in its code page 1252, which a browser takes a
+  // page without a declared character set to be in: accented letters show.
+  const cells = await page.$$eval('td', (tds) => tds.map((td) => td.textContent.trim()));
+  for (const text of ['Café & "Bistro" <menu>', 'Chloé'])
+    if (!cells.includes(text)) fail(`the index page does not show "${text}"`);
 
   for (let i = 0; i < mapPages.length; i++) {
     const { links } = await checkPage(page, mapPages[i]);

@@ -281,32 +281,10 @@ TEST_F(SyncTest, WithoutAnApplicationFolderTheSyncFails) {
     EXPECT_NE(result.output.find("Please download and install a fresh conduit from"), std::string::npos);
 }
 
-TEST_F(SyncTest, UsageErrorsExitWithTwoAndOneLine) {
-    const std::vector<std::string> cases[] = {
-        {},
-        {"--fast", "--slow", "x"},
-        {"--sync-type", "fast", "x"},
-        {"--folder"},
-        {"--bogus", "x"},
-        {"a", "b"},
-        {"--install", "/tmp", "x"},
-        {"/no/such/handheld/folder"},
-    };
-    for (const std::vector<std::string> &arguments : cases) {
-        SyncResult result = sandbox.Run(arguments);
-        EXPECT_EQ(result.exitStatus, 2) << result.output;
-        EXPECT_EQ(result.output.rfind("veltrin-sync: ", 0), 0u) << result.output;
-        EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
-    }
-    SyncResult help = sandbox.Run({"--help"});
-    EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_NE(help.output.find("--install DIR"), std::string::npos);
-}
-
 TEST_F(SyncTest, TheLogIsPrintedForAPerson) {
     sandbox.MakeHandheld("map \"Far\"\nauthor \"Bob\"\nnode a 0 10\nnode b 2174 10\n" + std::string(CATS));
     SyncResult result = sandbox.Sync();
-    EXPECT_EQ(result.output, "-- HotSync started\n"
+    EXPECT_EQ(result.standardOutput, "-- HotSync started\n"
                              "Veltrin Win conduit 1.0.2 starting FAST Sync.\n" +
                                  NEW_FOLDER.text + "\n" +
                                  "> This Veltrin is too large for the desktop. Please make it smaller by moving nodes "

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <cerrno>
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,8 +56,12 @@ SyncResult SyncSandbox::Run(const std::vector<std::string> &arguments, bool logg
     std::string inputFile = workFolder_.file("input.txt");
     WriteWholeFile(inputFile, input);
     std::string logFile = workFolder_.file("log.jsonl");
+    std::string errorFile = workFolder_.file("stderr.txt");
     std::filesystem::remove(logFile);
-    std::string command = "XDG_CONFIG_HOME=" + ShellQuote(config()) + " ";
+    std::string command = workingFolder_.empty() ? "" : "cd " + ShellQuote(workingFolder_) + " && ";
+    command += "XDG_CONFIG_HOME=" + ShellQuote(config()) + " ";
+    for (const std::string &variable : variables_)
+        command += variable.substr(0, variable.find('=') + 1) + ShellQuote(variable.substr(variable.find('=') + 1)) + " ";
     if (!commandPrefix_.empty())
         command += commandPrefix_ + " ";
     command += ShellQuote(SYNC_HOST);
@@ -64,9 +70,54 @@ SyncResult SyncSandbox::Run(const std::vector<std::string> &arguments, bool logg
     for (const std::string &argument : arguments)
         command += " " + ShellQuote(argument);
     SyncResult result;
-    result.exitStatus = RunCommand(command + " <" + ShellQuote(inputFile), &result.output);
+    result.exitStatus = RunCommand("(" + command + " <" + ShellQuote(inputFile) + " 2>" + ShellQuote(errorFile) + ")",
+                                   &result.standardOutput);
+    result.standardError = ReadWholeFile(errorFile);
+    result.output = result.standardOutput + result.standardError;
     if (logged && FileExists(logFile))
         result.log = ReadJsonLog(logFile);
+    return result;
+}
+
+SyncResult SyncSandbox::RunInTerminal(const std::vector<std::string> &arguments) {
+    std::vector<std::string> words = Words(arguments);
+    std::vector<std::string> variables = Environment();
+    std::vector<char *> argv, envp;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    for (std::string &variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    SyncResult result;
+    struct winsize size = {};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    int terminal = -1;
+    pid_t program = forkpty(&terminal, nullptr, nullptr, &size);
+    if (program == 0) {
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    EXPECT_GT(program, 0) << "cannot start " << SYNC_HOST << " on a pseudo-terminal";
+    if (program < 0)
+        return SyncResult{-1, "", "", "", {}};
+    std::string shown;
+    char chunk[4096];
+    for (;;) {
+        ssize_t n = read(terminal, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // EIO once the program and its children have closed the terminal
+        shown.append(chunk, (size_t)n);
+    }
+    close(terminal);
+    result.exitStatus = WaitForProgram(program);
+    for (size_t at = shown.find("\r\n"); at != std::string::npos; at = shown.find("\r\n", at))
+        shown.erase(at, 1);
+    result.output = shown;
     return result;
 }
 
@@ -79,18 +130,39 @@ std::vector<std::string> SyncSandbox::SyncArguments(const std::vector<std::strin
 
 SyncResult SyncSandbox::Sync(const std::vector<std::string> &options) { return Run(SyncArguments(options), true); }
 
-pid_t SyncSandbox::StartSync(const std::vector<std::string> &options) {
+std::vector<std::string> SyncSandbox::Words(const std::vector<std::string> &arguments) const {
     std::vector<std::string> words = {SYNC_HOST};
-    for (const std::string &argument : SyncArguments(options))
-        words.push_back(argument);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
+std::vector<std::string> SyncSandbox::Environment() const {
+    std::vector<std::string> variables = {"XDG_CONFIG_HOME=" + config()};
+    variables.insert(variables.end(), variables_.begin(), variables_.end());
+    for (char **variable = environ; *variable != nullptr; ++variable) {
+        std::string assignment = *variable;
+        std::string name = assignment.substr(0, assignment.find('=') + 1);
+        bool replaced = false;
+        for (const std::string &own : variables)
+            replaced = replaced || own.rfind(name, 0) == 0;
+        if (!replaced)
+            variables.push_back(assignment);
+    }
+    return variables;
+}
+
+pid_t SyncSandbox::StartSync(const std::vector<std::string> &options, bool logged) {
+    std::vector<std::string> arguments = SyncArguments(options);
+    if (logged) {
+        std::filesystem::remove(startedLog());
+        arguments.insert(arguments.begin(), {"--log", startedLog()});
+    }
+    std::vector<std::string> words = Words(arguments);
     std::vector<char *> argv;
     for (std::string &word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    std::vector<std::string> variables = {"XDG_CONFIG_HOME=" + config()};
-    for (char **variable = environ; *variable != nullptr; ++variable)
-        if (std::string(*variable).rfind("XDG_CONFIG_HOME=", 0) != 0)
-            variables.push_back(*variable);
+    std::vector<std::string> variables = Environment();
     std::vector<char *> envp;
     for (std::string &variable : variables)
         envp.push_back(variable.data());
@@ -99,13 +171,25 @@ pid_t SyncSandbox::StartSync(const std::vector<std::string> &options) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int OUTPUT_MODE = O_WRONLY | O_CREAT | O_TRUNC;
+    posix_spawn_file_actions_addopen(&actions, 1, logged ? startedOutput().c_str() : "/dev/null", OUTPUT_MODE, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, logged ? startedError().c_str() : "/dev/null", OUTPUT_MODE, 0644);
     pid_t program = -1;
     int failed = posix_spawn(&program, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(failed, 0) << "cannot start " << SYNC_HOST;
     return failed == 0 ? program : -1;
+}
+
+SyncResult SyncSandbox::StartedSyncResult(int exitStatus) const {
+    SyncResult result;
+    result.exitStatus = exitStatus;
+    result.standardOutput = ReadWholeFile(startedOutput());
+    result.standardError = ReadWholeFile(startedError());
+    result.output = result.standardOutput + result.standardError;
+    if (FileExists(startedLog()))
+        result.log = ReadJsonLog(startedLog());
+    return result;
 }
 
 int WaitForProgram(pid_t program) {

@@ -11,7 +11,9 @@
 
 struct SyncResult {
     int exitStatus;
-    std::string output; // standard output and standard error together
+    std::string output; // standard output, then standard error
+    std::string standardOutput;
+    std::string standardError;
     std::vector<LoggedEntry> log;
 };
 
@@ -27,9 +29,20 @@ class SyncSandbox {
     // arguments and, when logged, a JSON Lines log read into the result; the
     // input is its standard input.
     SyncResult Run(const std::vector<std::string> &arguments, bool logged = false, const std::string &input = "");
+    // Runs veltrin-sync as Run does, with standard input, output and error
+    // on a pseudo-terminal of 80 columns; answers what the terminal showed,
+    // its line ends as "\n".
+    SyncResult RunInTerminal(const std::vector<std::string> &arguments);
     // Starts veltrin-sync as Sync does, without waiting for it and without
-    // its output or log; answers its process id.
-    pid_t StartSync(const std::vector<std::string> &options = {});
+    // its output; answers its process id. With logged, its log as JSON Lines
+    // and its output are kept for StartedSyncResult.
+    pid_t StartSync(const std::vector<std::string> &options = {}, bool logged = false);
+    // The output and log of the last program started with logged, which has ended.
+    SyncResult StartedSyncResult(int exitStatus) const;
+    // The folder Run starts veltrin-sync in; the test's own when empty.
+    void SetWorkingFolder(const std::string &folder) { workingFolder_ = folder; }
+    // An environment variable ("LC_ALL=C.UTF-8") for every later run.
+    void SetVariable(const std::string &assignment) { variables_.push_back(assignment); }
     // Words that Run puts before the program, such as a command that runs it
     // with fewer privileges; empty for none.
     void SetCommandPrefix(const std::string &prefix) { commandPrefix_ = prefix; }
@@ -43,8 +56,17 @@ class SyncSandbox {
 
   private:
     std::vector<std::string> SyncArguments(const std::vector<std::string> &options) const;
+    // The program's words and its environment: the sandbox's settings folder
+    // and variables over the test's own.
+    std::vector<std::string> Words(const std::vector<std::string> &arguments) const;
+    std::vector<std::string> Environment() const;
+    std::string startedLog() const { return workFolder_.file("started.jsonl"); }
+    std::string startedOutput() const { return workFolder_.file("started.out"); }
+    std::string startedError() const { return workFolder_.file("started.err"); }
 
     std::string commandPrefix_;
+    std::string workingFolder_;
+    std::vector<std::string> variables_;
     TempFolder configFolder_;
     TempFolder appFolder_;
     TempFolder handheldFolder_;

@@ -1,0 +1,41 @@
+// The signal handlers and the yield hook that together stop a HotSync.
+#include "interruption.h"
+
+#include "platform/posix/handheld_control.h"
+
+#include <csignal>
+
+namespace {
+
+const int STOPPING_SIGNALS[] = {SIGINT, SIGTERM};
+
+volatile sig_atomic_t signalled = 0;
+void (*stopStep)(void) = nullptr;
+
+// Notes the signal; from now on both signals have their default effect, so
+// that a second one of either ends the program at once.
+void NoteSignal(int) {
+    signalled = 1;
+    for (int number : STOPPING_SIGNALS)
+        std::signal(number, SIG_DFL);
+}
+
+void StopIfSignalled(void) {
+    if (signalled != 0)
+        stopStep();
+}
+
+} // namespace
+
+void StopAtNextYieldOnSignal(void (*stop)(void)) {
+    stopStep = stop;
+    SetYieldHook(StopIfSignalled);
+    struct sigaction action = {};
+    action.sa_handler = NoteSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int number : STOPPING_SIGNALS)
+        sigaddset(&action.sa_mask, number);
+    for (int number : STOPPING_SIGNALS)
+        sigaction(number, &action, nullptr);
+}

@@ -1,0 +1,86 @@
+// Counting what a HotSync did, from its log and the data folder.
+#include "sync_summary.h"
+
+#include "conduit_log_forms.h"
+
+#include "platform/hotsync_log.h"
+#include "platform/posix/hotsync_log_store.h"
+
+#include <dirent.h>
+#include <strings.h>
+
+namespace {
+
+const char PICTURE_ENDING[] = ".png";
+
+bool IsMapPicture(const std::string &name) {
+    size_t length = sizeof PICTURE_ENDING - 1;
+    return name.size() > length && strcasecmp(name.c_str() + name.size() - length, PICTURE_ENDING) == 0;
+}
+
+struct LoggedCounts {
+    int skipped = 0; // given up: too large, not writable, unreadable, or the twin of another
+    int refused = 0; // not a valid map
+    std::string lastError;
+};
+
+LoggedCounts CountLog(void) {
+    LoggedCounts counts;
+    for (size_t i = 0; i < HotSyncLogCount(); ++i) {
+        std::string text = HotSyncLogText(i);
+        if (HotSyncLogActivity(i) != LOG_ERROR)
+            continue;
+        counts.skipped += IsMapSkipped(text) || IsUnreadableRecord(text);
+        counts.refused += IsRefusedRecord(text);
+        if (IsNumberedError(text))
+            counts.lastError = text.substr(2);
+    }
+    return counts;
+}
+
+// One line of an error that may hold line breaks.
+std::string OnOneLine(std::string text) {
+    for (char &c : text)
+        if (c == '\n')
+            c = ' ';
+    return text;
+}
+
+const char *OutcomeWords(SyncOutcome outcome) {
+    switch (outcome) {
+    case SyncOutcome::Finished: return "HotSync finished";
+    case SyncOutcome::Failed: return "HotSync failed";
+    case SyncOutcome::Interrupted: return "HotSync interrupted";
+    }
+    return "";
+}
+
+} // namespace
+
+std::set<std::string> MapPicturesIn(const std::string &dataFolder) {
+    std::set<std::string> pictures;
+    DIR *listing = opendir(dataFolder.c_str());
+    if (listing == nullptr)
+        return pictures;
+    while (const dirent *entry = readdir(listing))
+        if (IsMapPicture(entry->d_name))
+            pictures.insert(entry->d_name);
+    closedir(listing);
+    return pictures;
+}
+
+std::string SummaryLine(SyncOutcome outcome, const std::string &library, const std::set<std::string> &picturesBefore,
+                        const LocaleCharset &charset) {
+    int converted = 0;
+    if (!library.empty())
+        for (const std::string &picture : MapPicturesIn(library + "/Data"))
+            converted += picturesBefore.count(picture) == 0;
+    LoggedCounts counts = CountLog();
+    std::string line = std::string(OutcomeWords(outcome)) + ": " + std::to_string(converted) +
+                       (converted == 1 ? " map" : " maps") + " converted, " + std::to_string(counts.skipped) +
+                       " skipped, " + std::to_string(counts.refused) + " refused; library " +
+                       (library.empty() ? "(no application folder set)" : EscapeControlBytes(library, ESCAPE_LINE_BREAKS));
+    if (outcome == SyncOutcome::Failed && !counts.lastError.empty())
+        line += "; last error: " + ToLocaleCharset(charset, EscapeControlBytes(OnOneLine(counts.lastError), ESCAPE_LINE_BREAKS));
+    return line;
+}

@@ -1,0 +1,30 @@
+// Texts of the HotSync log made fit for a person's terminal, a pipe or a text
+// file: control bytes escaped, so that no text from the handheld can move the
+// cursor or start a line of its own, and the handheld's character set
+// (Windows code page 1252) converted to that of the user's locale.
+#pragma once
+
+#include <iconv.h>
+#include <string>
+
+enum LineBreaks { KEEP_LINE_BREAKS, ESCAPE_LINE_BREAKS };
+
+// Every control byte written out in printable characters: escape as ^[, line
+// feed as \n (unless kept), every other one, and the five bytes that code
+// page 1252 leaves undefined, as \xNN in hexadecimal.
+std::string EscapeControlBytes(const std::string &text, LineBreaks lineBreaks);
+
+// The conversion from code page 1252 to the character set of the locale that
+// LC_ALL, LC_CTYPE and LANG name.
+struct LocaleCharset {
+    iconv_t conversion; // (iconv_t)-1 when iconv knows no such conversion
+};
+
+// Opens the conversion without changing the program's own locale, which
+// stays "C" for the conduit.
+LocaleCharset OpenLocaleCharset(void);
+void CloseLocaleCharset(LocaleCharset *charset);
+
+// text in the locale's character set; a character the locale cannot show
+// becomes "?". Without a conversion, only ASCII is kept.
+std::string ToLocaleCharset(const LocaleCharset &charset, const std::string &text);

@@ -1,0 +1,10 @@
+// Paths the user gave on the command line, made absolute against the folder
+// veltrin-sync was started in: the conduit moves the current directory while
+// it runs (it ends in the root folder), so every path is resolved before.
+#pragma once
+
+#include <string>
+
+// path itself when it is absolute; false, with errno, when the current
+// folder cannot be told.
+bool MakeAbsolute(std::string *path);
