@@ -2,6 +2,7 @@
 #include "interruption.h"
 
 #include "platform/posix/handheld_control.h"
+#include "platform/posix/link/link_stop.h"
 
 #include <csignal>
 
@@ -12,10 +13,12 @@ const int STOPPING_SIGNALS[] = {SIGINT, SIGTERM};
 volatile sig_atomic_t signalled = 0;
 void (*stopStep)(void) = nullptr;
 
-// Notes the signal; from now on both signals have their default effect, so
-// that a second one of either ends the program at once.
+// Notes the signal, and ends any wait of a live HotSync; from now on both
+// signals have their default effect, so that a second one of either ends the
+// program at once.
 void NoteSignal(int) {
     signalled = 1;
+    RequestLinkStop();
     for (int number : STOPPING_SIGNALS)
         std::signal(number, SIG_DFL);
 }
@@ -30,6 +33,7 @@ void StopIfSignalled(void) {
 void StopAtNextYieldOnSignal(void (*stop)(void)) {
     stopStep = stop;
     SetYieldHook(StopIfSignalled);
+    LinkStopDescriptor(); // made now, as the handler may not make it
     struct sigaction action = {};
     action.sa_handler = NoteSignal;
     action.sa_flags = SA_RESTART;

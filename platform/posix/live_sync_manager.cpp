@@ -52,14 +52,11 @@ SyncStatus LinkFailure(const std::string &step) {
 
 // A stop requested while the conduit works: every later operation answers
 // SYNC_ERR_LOCAL_CANCEL without a word to the handheld, so that the link is
-// still sound for the end of the HotSync.
+// still sound for the end of the HotSync. The host logs the interruption.
 bool Interrupted(void) {
-    LiveState &live = Live();
     if (!LinkStopRequested())
         return false;
-    if (!live.interrupted)
-        Log("The HotSync was interrupted on this computer.");
-    live.interrupted = true;
+    Live().interrupted = true;
     return true;
 }
 
@@ -102,7 +99,8 @@ void ReportDeletedRecord(RecordReadRequest *request) {
 }
 
 void Keep(const RecordReadRequest &request, const DlpRecord &record, const LinkMessage &answer) {
-    Live().capture.records[request.recordIndex] =
+    uint16_t index = request.recordIndex; // a packed field: copied, not bound to
+    Live().capture.records[index] =
         LiveRecord{record.id, record.attributes, record.category,
                    std::vector<uint8_t>(answer.begin() + record.dataOffset,
                                         answer.begin() + record.dataOffset + record.dataSize)};
@@ -205,6 +203,8 @@ SyncStatus LiveReadRecordByIndex(RecordReadRequest *request) {
         return status;
     if (view.errorCode == DLP_ERR_RECORD_DELETED) {
         ReportDeletedRecord(request);
+        uint16_t index = request->recordIndex;
+        Live().capture.records[index] = LiveRecord{0, SYNC_RECORD_DELETED, 0, {}};
         return SYNC_ERR_NONE;
     }
     if (view.errorCode != DLP_ERR_NONE)

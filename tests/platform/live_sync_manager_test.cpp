@@ -87,12 +87,12 @@ TEST_F(LiveHandheld, ServesTheConduitsOperationsWithTheRequestsOfAHotSyncOfMaps)
 
     RecordRead first(database, 0, 3); // a buffer smaller than the record
     ASSERT_EQ(SyncReadRecordByIndex(&first.request), SYNC_ERR_NONE);
-    EXPECT_EQ(first.request.recordLength, 5u);
+    EXPECT_EQ((uint32_t)first.request.recordLength, 5u);
     EXPECT_EQ(first.request.recordAttributes, 0x40);
     EXPECT_EQ(std::string(first.buffer.begin(), first.buffer.begin() + 4), "abc\xee");
     RecordRead deleted(database, 1, 16);
     ASSERT_EQ(SyncReadRecordByIndex(&deleted.request), SYNC_ERR_NONE);
-    EXPECT_EQ(deleted.request.recordLength, 0u);
+    EXPECT_EQ((uint32_t)deleted.request.recordLength, 0u);
     EXPECT_EQ(deleted.request.recordAttributes, SYNC_RECORD_DELETED);
     RecordRead archived(database, 2, 16);
     ASSERT_EQ(SyncReadRecordByIndex(&archived.request), SYNC_ERR_NONE);
@@ -108,7 +108,7 @@ TEST_F(LiveHandheld, ServesTheConduitsOperationsWithTheRequestsOfAHotSyncOfMaps)
     preference.bufferSize = 2;
     preference.bufferAddress = SyncBufferAddress(value);
     ASSERT_EQ(SyncReadAppPreference(&preference), SYNC_ERR_NONE);
-    EXPECT_EQ(preference.bytesReturned, 2);
+    EXPECT_EQ((int)preference.bytesReturned, 2);
     EXPECT_EQ(value[1], 3);
     EXPECT_EQ(SyncCloseDatabase(database), SYNC_ERR_NONE);
     EXPECT_EQ(SyncUnregisterConduit(conduit), SYNC_ERR_NONE);
@@ -120,7 +120,9 @@ TEST_F(LiveHandheld, ServesTheConduitsOperationsWithTheRequestsOfAHotSyncOfMaps)
     EXPECT_TRUE(LoggedEntries().empty());
     const LiveCapture &capture = LiveHandheldCapture();
     EXPECT_EQ(capture.databaseName, "VeltrinDB");
-    ASSERT_EQ(capture.records.size(), 2u); // the deleted record brought nothing
+    ASSERT_EQ(capture.records.size(), 3u);
+    EXPECT_EQ(capture.records.at(1).attributes, SYNC_RECORD_DELETED);
+    EXPECT_TRUE(capture.records.at(1).data.empty());
     EXPECT_EQ(std::string(capture.records.at(0).data.begin(), capture.records.at(0).data.end()), "abcde");
     EXPECT_EQ(capture.records.at(0).uniqueId, 0x2au);
     EXPECT_EQ(capture.records.at(2).category, 3);
@@ -208,8 +210,7 @@ TEST_F(LiveHandheld, AStopRequestEndsTheConduitsWorkWithoutAWordToTheHandheld) {
     EXPECT_TRUE(LiveHotSyncInterrupted());
     EXPECT_TRUE(Requests().empty());
     EXPECT_FALSE(link.failed);
-    EXPECT_EQ(LoggedEntries(),
-              (std::vector<LoggedEntry>{{LOG_TEXT, "The HotSync was interrupted on this computer."}}));
+    EXPECT_TRUE(LoggedEntries().empty()); // the host marks an interrupted HotSync
 }
 
 TEST_F(LiveHandheld, YieldsKeepTheLinkAliveWhenItHasBeenQuiet) {
