@@ -30,9 +30,7 @@ void StopIfSignalled(void) {
 
 } // namespace
 
-void StopAtNextYieldOnSignal(void (*stop)(void)) {
-    stopStep = stop;
-    SetYieldHook(StopIfSignalled);
+void CatchStopSignals(void) {
     LinkStopDescriptor(); // made now, as the handler may not make it
     struct sigaction action = {};
     action.sa_handler = NoteSignal;
@@ -42,4 +40,11 @@ void StopAtNextYieldOnSignal(void (*stop)(void)) {
         sigaddset(&action.sa_mask, number);
     for (int number : STOPPING_SIGNALS)
         sigaction(number, &action, nullptr);
+}
+
+void StopAtNextYieldOnSignal(void (*stop)(void)) {
+    stopStep = stop;
+    SetYieldHook(StopIfSignalled);
+    if (signalled == 0)
+        CatchStopSignals();
 }

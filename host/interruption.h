@@ -9,3 +9,6 @@
 // From now on a SIGINT or SIGTERM makes the next yield call stop, which is
 // not to return (it ends the program).
 void StopAtNextYieldOnSignal(void (*stop)(void));
+// From now on a SIGINT or SIGTERM is noted and ends the waits of a live
+// HotSync, before any conduit runs (a live HotSync's wait for a handheld).
+void CatchStopSignals(void);

@@ -57,7 +57,6 @@ bool ReadHandheldUser(DlpLink *link, std::string *user) {
 bool EndWithHandheld(DlpLink *link, uint16_t termination) {
     LinkMessage answer;
     DlpMessageView view;
-    link->stream->stopWakes = false; // the end is sent even after a stop request
     return CallDlp(link, EndOfSyncRequest(termination), &answer, &view) == DLP_CALL_ANSWERED;
 }
 
@@ -84,10 +83,8 @@ bool ConduitSucceeded(void) {
 // handheld detached. A link that failed before the end makes the HotSync a
 // failure whatever the conduit logged.
 void EndLiveHotSync(HostSession *session, DlpLink *link, uint16_t termination) {
-    if (!link->failed) {
-        link->stream->stopWakes = false;
+    if (!link->failed)
         SendHotSyncLogToHandheld();
-    }
     if (!link->failed && !EndWithHandheld(link, termination))
         LogAddEntry(("The connection to the handheld was lost at the end of the HotSync: " + link->failure + ".").c_str(),
                     LOG_TEXT, 0);

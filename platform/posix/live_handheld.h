@@ -45,7 +45,3 @@ const LiveCapture &LiveHandheldCapture(void);
 // Adds the HotSync log, cut to what the handheld takes, to the handheld's own
 // log. False (with a log entry saying why) when the handheld did not take it.
 bool SendHotSyncLogToHandheld(void);
-
-// Whether the HotSync was interrupted on this computer (a stop request) while
-// the conduit worked: its operations then failed with SYNC_ERR_LOCAL_CANCEL.
-bool LiveHotSyncInterrupted(void);

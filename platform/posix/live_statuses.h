@@ -29,7 +29,6 @@ const SyncStatus SYNC_ERR_UNKNOWN_REQUEST = 0x4019;
 const SyncStatus SYNC_ERR_TOO_MANY_OPEN = 0x10004403;
 const SyncStatus SYNC_ERR_REMOTE_CANCEL = 0x10004405;    // the user cancelled on the handheld
 const SyncStatus SYNC_ERR_LOST_CONNECTION = 0x10006410;  // no answer, the connection closed or failed
-const SyncStatus SYNC_ERR_LOCAL_CANCEL = 0x10004411;     // the HotSync was interrupted on this computer
 
 // The status for a Desktop Link error code of the handheld's answer.
 SyncStatus StatusForDlpError(uint16_t code);

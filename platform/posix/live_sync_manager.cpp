@@ -11,7 +11,6 @@
 #include "platform/posix/live_statuses.h"
 #include "platform/posix/live_sync_manager.h"
 #include "platform/hotsync_log.h"
-#include "platform/posix/link/link_stop.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,7 +28,6 @@ struct LiveState {
     SyncConduitHandle lastConduit = 0;
     std::map<SyncDatabaseHandle, unsigned> recordCounts; // of the open databases; 0 until counted
     bool failureLogged = false;
-    bool interrupted = false;
     LiveCapture capture;
 };
 
@@ -43,28 +41,15 @@ void Log(const std::string &text) { LogAddEntry(text.c_str(), LOG_TEXT, 0); }
 // Answers the status of a request the link could not carry, saying so once.
 SyncStatus LinkFailure(const std::string &step) {
     LiveState &live = Live();
-    if (!live.failureLogged && !live.link->interrupted)
+    if (!live.failureLogged)
         Log("The connection to the handheld was lost while " + step + ": " + live.link->failure + ".");
     live.failureLogged = true;
-    live.interrupted = live.interrupted || live.link->interrupted;
-    return live.link->interrupted ? SYNC_ERR_LOCAL_CANCEL : SYNC_ERR_LOST_CONNECTION;
-}
-
-// A stop requested while the conduit works: every later operation answers
-// SYNC_ERR_LOCAL_CANCEL without a word to the handheld, so that the link is
-// still sound for the end of the HotSync. The host logs the interruption.
-bool Interrupted(void) {
-    if (!LinkStopRequested())
-        return false;
-    Live().interrupted = true;
-    return true;
+    return SYNC_ERR_LOST_CONNECTION;
 }
 
 // Sends the request for step; SYNC_ERR_NONE with the answer in view, or the
 // status of the failure, logged.
 SyncStatus Call(const DlpRequest &request, const std::string &step, LinkMessage *answer, DlpMessageView *view) {
-    if (Interrupted())
-        return SYNC_ERR_LOCAL_CANCEL;
     if (CallDlp(Live().link, request, answer, view) != DLP_CALL_ANSWERED)
         return LinkFailure(step);
     return SYNC_ERR_NONE;
@@ -121,8 +106,6 @@ void DetachLiveHandheld(void) {
 bool LiveHandheldAttached(void) { return Live().link != nullptr; }
 
 const LiveCapture &LiveHandheldCapture(void) { return Live().capture; }
-
-bool LiveHotSyncInterrupted(void) { return Live().interrupted; }
 
 SyncStatus LiveRegisterConduit(SyncConduitHandle *conduit) {
     LinkMessage answer;
@@ -254,8 +237,7 @@ SyncStatus LiveReadAppPreference(PreferenceReadRequest *request) {
 }
 
 SyncStatus LiveYieldCycles(void) {
-    if (!Interrupted())
-        KeepDlpLinkAlive(Live().link);
+    KeepDlpLinkAlive(Live().link);
     return SYNC_ERR_NONE;
 }
 

@@ -199,18 +199,15 @@ TEST_F(LiveHandheld, AnAnswerThatClaimsMoreThanItHoldsIsRefused) {
                   {LOG_TEXT, "The handheld's answer to reading record 0 of the database was garbled."}}));
 }
 
-TEST_F(LiveHandheld, AStopRequestEndsTheConduitsWorkWithoutAWordToTheHandheld) {
+TEST_F(LiveHandheld, AStopRequestDoesNotCutAnExchangeShort) {
     LinkStopDescriptor();
     RequestLinkStop();
-    SyncConduitHandle conduit = 0;
+    Answer("ab01000020020003");
     uint16_t count = 0;
-    EXPECT_EQ(SyncRegisterConduit(&conduit), SYNC_ERR_LOCAL_CANCEL);
-    EXPECT_EQ(SyncGetDBRecordCount(1, &count), SYNC_ERR_LOCAL_CANCEL);
-    EXPECT_EQ(SyncYieldCycles(1), SYNC_ERR_NONE);
-    EXPECT_TRUE(LiveHotSyncInterrupted());
-    EXPECT_TRUE(Requests().empty());
+    EXPECT_EQ(SyncGetDBRecordCount(1, &count), SYNC_ERR_NONE);
+    EXPECT_EQ(count, 3);
     EXPECT_FALSE(link.failed);
-    EXPECT_TRUE(LoggedEntries().empty()); // the host marks an interrupted HotSync
+    EXPECT_TRUE(peer.desktop()->stopWakes); // waits outside exchanges still end at a stop
 }
 
 TEST_F(LiveHandheld, YieldsKeepTheLinkAliveWhenItHasBeenQuiet) {

@@ -21,7 +21,6 @@ void StartLink(DlpLink *link, LinkKind kind, ByteStream *stream, const LinkTimin
     link->padp.timing = timing;
     link->transaction = 0;
     link->failed = false;
-    link->interrupted = false;
     link->failure.clear();
 }
 
@@ -40,7 +39,6 @@ bool ExchangeSerial(DlpLink *link, const LinkMessage &request, LinkMessage *answ
     if (status == PADP_OK)
         status = ReceivePadpMessage(&link->padp, false, &link->transaction, answer,
                                     DeadlineAfter(link->timing.replyTimeoutMs));
-    link->interrupted = status == PADP_STOPPED;
     if (status != PADP_OK)
         Fail(link, PadpStatusText(status));
     return status == PADP_OK;
@@ -55,7 +53,6 @@ bool ExchangeNetwork(DlpLink *link, const LinkMessage &request, LinkMessage *ans
         status = ReadNetSyncMessage(link->stream, DeadlineAfter(replyMs), replyMs, &transaction, answer);
     if (status == NETSYNC_OK && transaction != link->transaction)
         status = NETSYNC_MALFORMED;
-    link->interrupted = status == NETSYNC_STOPPED;
     if (status != NETSYNC_OK)
         Fail(link, NetSyncStatusText(status));
     return status == NETSYNC_OK;
@@ -107,8 +104,11 @@ DlpCallStatus CallDlp(DlpLink *link, const DlpRequest &request, LinkMessage *ans
         return DLP_CALL_LINK_FAILED;
     link->transaction = NextTransactionId(link->transaction);
     LinkMessage message = EncodeDlpRequest(request);
+    bool stopWakes = link->stream->stopWakes;
+    link->stream->stopWakes = false;
     bool exchanged = link->kind == LINK_SERIAL ? ExchangeSerial(link, message, answer)
                                                : ExchangeNetwork(link, message, answer);
+    link->stream->stopWakes = stopWakes;
     if (!exchanged)
         return DLP_CALL_LINK_FAILED;
     link->lastExchange = MonotonicMilliseconds();

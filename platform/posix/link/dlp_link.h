@@ -23,8 +23,7 @@ struct DlpLink {
     uint8_t transaction = 0; // of the last request
     int64_t lastExchange = 0;
     bool failed = false;
-    bool interrupted = false; // it failed because a stop was requested in the middle of an exchange
-    std::string failure;      // what went wrong, for a person: "the handheld did not answer in time"
+    std::string failure;     // what went wrong, for a person: "the handheld did not answer in time"
 };
 
 enum LinkOpening {
@@ -47,7 +46,9 @@ enum DlpCallStatus {
     DLP_CALL_LINK_FAILED, // the link failed now or earlier; link->failure says how
 };
 
-// Sends the request and waits for its answer to the function.
+// Sends the request and waits for its answer to the function. A stop request
+// does not cut an exchange short (the link would be left in the middle of
+// one); each is bounded by the time-outs, and the caller stops after it.
 DlpCallStatus CallDlp(DlpLink *link, const DlpRequest &request, LinkMessage *answer, DlpMessageView *view);
 
 // Tells the handheld the desktop is still there, when nothing has passed for
