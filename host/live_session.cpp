@@ -102,11 +102,12 @@ void WriteBackup(HostSession *session) {
     }
 }
 
-// The stop step at the yield after a signal: the handheld is told the HotSync
-// was cancelled, then the session ends as an interrupted folder HotSync does.
+// The stop step at the yield after a signal: the handheld gets the log so far
+// and is told the HotSync was cancelled here, then the session ends as an
+// interrupted folder HotSync does.
 void StopLiveSession(void) {
-    MarkSessionInterrupted();
     EndLiveHotSync(RunningSession(), runningLink, DLP_END_CANCELLED);
+    MarkSessionInterrupted();
     ExitAfterSession(RunningSession());
 }
 

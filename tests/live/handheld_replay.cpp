@@ -77,6 +77,14 @@ void HandheldReplay::Finish() {
         thread_.join();
 }
 
+void HandheldReplay::HoldAt(size_t request) {
+    if (request != stallAt_)
+        return;
+    stalled_ = true;
+    for (int waited = 0; !resumed_ && waited < PATIENCE_MS; waited += 10)
+        usleep(10000);
+}
+
 void HandheldReplay::Run() {
     if (framing_ == ReplayFraming::Serial)
         RunSerial();
@@ -203,6 +211,7 @@ void HandheldReplay::RunSerial() {
             failure = "a request the handheld never answered: " + ToHex(request);
             return;
         }
+        HoldAt(requests.size() - 1);
         unsigned transaction = Byte(packet, 8);
         std::string answer;
         if (recorded->transaction == transaction && recorded->request == request) {

@@ -9,6 +9,7 @@
 // desktop did it after reading them).
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,11 @@ class HandheldReplay {
     // Starts the handheld's side in a thread; Finish waits for it.
     void Start();
     void Finish();
+    // Holds the answer to the request of that number (0 the first after the
+    // opening) until Resume; Stalled tells when it is held.
+    void StallBefore(size_t request) { stallAt_ = request; }
+    bool Stalled() const { return stalled_; }
+    void Resume() { resumed_ = true; }
 
     // What the server sent: the payload of each request (hex), and each
     // whole data packet or NetSync message (serial packets with their header).
@@ -38,8 +44,14 @@ class HandheldReplay {
     void RunSerial();
     void RunNetSync();
 
+    // Waits at the request of that number while it is held.
+    void HoldAt(size_t request);
+
     ReplayFraming framing_;
     int fd_;
+    size_t stallAt_ = (size_t)-1;
+    std::atomic<bool> stalled_{false};
+    std::atomic<bool> resumed_{false};
     std::string received_;
     std::thread thread_;
 };
