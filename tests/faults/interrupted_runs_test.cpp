@@ -30,7 +30,10 @@ namespace fs = std::filesystem;
 namespace {
 
 const int MAP_COUNT = 100;
-const int SIGNALS = 40;
+// HotSyncs to interrupt; a signal that comes before veltrin-sync is ready
+// for it, or after the last step, interrupts nothing, and more are sent.
+const int INTERRUPTIONS = 25;
+const int MAX_SIGNALS = 150;
 // The whole test stops starting new HotSyncs after this long.
 const double TIME_LIMIT_SECONDS = 300;
 const LoggedEntry INTERRUPTED = {LOG_SYNC_FAILED, "HotSync interrupted"};
@@ -105,7 +108,8 @@ TEST_F(InterruptedRunsTest, ASignalAnywhereStopsCleanlyAndTheNextHotSyncMendsThe
 
     int interrupted = 0;
     auto testStart = std::chrono::steady_clock::now();
-    for (int round = 0; round < SIGNALS && SecondsSince(testStart) < TIME_LIMIT_SECONDS; ++round) {
+    for (int round = 0; interrupted < INTERRUPTIONS && round < MAX_SIGNALS && SecondsSince(testStart) < TIME_LIMIT_SECONDS;
+         ++round) {
         bool fresh = round % 8 == 7;
         if (fresh)
             fs::remove_all(sandbox.app());
@@ -143,7 +147,7 @@ TEST_F(InterruptedRunsTest, ASignalAnywhereStopsCleanlyAndTheNextHotSyncMendsThe
         EXPECT_EQ(mended.exitStatus, 0) << when << "\n" << mended.output;
         ASSERT_EQ(LibraryProblems(sandbox.app(), maps, known), std::vector<std::string>{}) << when;
     }
-    EXPECT_GE(interrupted, SIGNALS / 2) << "too few HotSyncs were interrupted while they ran";
+    EXPECT_GE(interrupted, INTERRUPTIONS) << "too few HotSyncs were interrupted while they ran";
     std::printf("%d HotSyncs of %d maps interrupted (seed %u)\n", interrupted, MAP_COUNT, seed);
 }
 
