@@ -94,12 +94,18 @@ void EndLiveHotSync(HostSession *session, DlpLink *link, uint16_t termination) {
 
 void WriteBackup(HostSession *session) {
     std::string error;
+    const LiveCapture &capture = LiveHandheldCapture();
     if (session->options.backup.empty())
         return;
-    if (!WriteHandheldBackup(LiveHandheldCapture(), session->options.backup, &error)) {
+    if (!WriteHandheldBackup(capture, session->options.backup, &error)) {
         PrintMessage("the backup of the handheld failed: " + error);
         session->endFailed = true;
+        return;
     }
+    if (capture.records.size() < capture.recordCount)
+        PrintMessage("warning: the backup in " + session->options.backup + " holds " +
+                     std::to_string(capture.records.size()) + " of the handheld's " +
+                     std::to_string(capture.recordCount) + " records: the others could not be read");
 }
 
 // The stop step at the yield after a signal: the handheld gets the log so far

@@ -23,6 +23,7 @@ struct LiveRecord {
 
 struct LiveCapture {
     std::string databaseName; // the database read, when one was opened
+    unsigned recordCount = 0; // as the handheld counted them
     std::map<uint16_t, LiveRecord> records; // by index
     bool preferenceRead = false;
     uint32_t preferenceCreator = 0;

@@ -47,19 +47,29 @@ SyncStatus LinkFailure(const std::string &step) {
     return SYNC_ERR_LOST_CONNECTION;
 }
 
-// Sends the request for step; SYNC_ERR_NONE with the answer in view, or the
-// status of the failure, logged.
-SyncStatus Call(const DlpRequest &request, const std::string &step, LinkMessage *answer, DlpMessageView *view) {
-    if (CallDlp(Live().link, request, answer, view) != DLP_CALL_ANSWERED)
-        return LinkFailure(step);
-    return SYNC_ERR_NONE;
-}
-
 // The status of the handheld's error code, with a log line that says what it answered.
 SyncStatus HandheldError(const DlpMessageView &view, const std::string &step) {
     Log("The handheld answered \"" + std::string(DlpErrorText(view.errorCode)) + "\" (error " +
         std::to_string(view.errorCode) + ") to " + step + ".");
     return StatusForDlpError(view.errorCode);
+}
+
+// One request and the handheld's answer to it.
+struct Exchange {
+    LinkMessage answer;
+    DlpMessageView view;
+};
+
+// Sends the request for step. SYNC_ERR_NONE when the handheld answered
+// without an error, or with the error the caller takes care of
+// (leftToCaller); otherwise the status of the failure or of the handheld's
+// error, logged.
+SyncStatus Ask(const DlpRequest &request, const std::string &step, Exchange *exchange,
+               uint16_t leftToCaller = DLP_ERR_NONE) {
+    if (CallDlp(Live().link, request, &exchange->answer, &exchange->view) != DLP_CALL_ANSWERED)
+        return LinkFailure(step);
+    uint16_t error = exchange->view.errorCode;
+    return error == DLP_ERR_NONE || error == leftToCaller ? SYNC_ERR_NONE : HandheldError(exchange->view, step);
 }
 
 SyncStatus Garbled(const std::string &step) {
@@ -108,14 +118,10 @@ bool LiveHandheldAttached(void) { return Live().link != nullptr; }
 const LiveCapture &LiveHandheldCapture(void) { return Live().capture; }
 
 SyncStatus LiveRegisterConduit(SyncConduitHandle *conduit) {
-    LinkMessage answer;
-    DlpMessageView view;
-    const std::string step = "the start of the conduit";
-    SyncStatus status = Call(OpenConduitRequest(), step, &answer, &view);
+    Exchange exchange;
+    SyncStatus status = Ask(OpenConduitRequest(), "the start of the conduit", &exchange);
     if (status != SYNC_ERR_NONE)
         return status;
-    if (view.errorCode != DLP_ERR_NONE)
-        return HandheldError(view, step);
     *conduit = ++Live().lastConduit;
     Live().conduits.insert(*conduit);
     return SYNC_ERR_NONE;
@@ -128,17 +134,15 @@ SyncStatus LiveUnregisterConduit(SyncConduitHandle conduit) {
 SyncStatus LiveOpenDatabase(const char *name, int32_t cardNumber, SyncDatabaseHandle *database, uint8_t openMode) {
     if (name == nullptr || std::strlen(name) > DATABASE_NAME_LIMIT || cardNumber < 0 || cardNumber > 255)
         return SYNC_ERR_REMOTE_BAD_ARGUMENT;
-    LinkMessage answer;
-    DlpMessageView view;
+    Exchange exchange;
     const std::string step = "opening the database " + std::string(name);
-    SyncStatus status = Call(OpenDatabaseRequest((uint8_t)cardNumber, openMode, name), step, &answer, &view);
+    SyncStatus status =
+        Ask(OpenDatabaseRequest((uint8_t)cardNumber, openMode, name), step, &exchange, DLP_ERR_NOT_FOUND);
     if (status != SYNC_ERR_NONE)
         return status;
-    if (view.errorCode == DLP_ERR_NOT_FOUND)
+    if (exchange.view.errorCode == DLP_ERR_NOT_FOUND)
         return SYNC_ERR_DB_NOT_FOUND; // a handheld without the database: nothing to convert
-    if (view.errorCode != DLP_ERR_NONE)
-        return HandheldError(view, step);
-    if (!DecodeOpenedDatabase(answer, view, database))
+    if (!DecodeOpenedDatabase(exchange.answer, exchange.view, database))
         return Garbled(step);
     Live().recordCounts[*database] = 0;
     Live().capture.databaseName = name;
@@ -147,53 +151,44 @@ SyncStatus LiveOpenDatabase(const char *name, int32_t cardNumber, SyncDatabaseHa
 
 SyncStatus LiveCloseDatabase(SyncDatabaseHandle database) {
     EndReadProgress();
-    LinkMessage answer;
-    DlpMessageView view;
-    const std::string step = "closing the database";
-    SyncStatus status = Call(CloseDatabaseRequest(database), step, &answer, &view);
+    Exchange exchange;
+    SyncStatus status = Ask(CloseDatabaseRequest(database), "closing the database", &exchange);
     if (status != SYNC_ERR_NONE)
         return status;
-    if (view.errorCode != DLP_ERR_NONE)
-        return HandheldError(view, step);
     Live().recordCounts.erase(database);
     return SYNC_ERR_NONE;
 }
 
 SyncStatus LiveGetRecordCount(SyncDatabaseHandle database, uint16_t *count) {
-    LinkMessage answer;
-    DlpMessageView view;
+    Exchange exchange;
     const std::string step = "counting the records of the database";
-    SyncStatus status = Call(ReadOpenDatabaseInfoRequest(database), step, &answer, &view);
+    SyncStatus status = Ask(ReadOpenDatabaseInfoRequest(database), step, &exchange);
     if (status != SYNC_ERR_NONE)
         return status;
-    if (view.errorCode != DLP_ERR_NONE)
-        return HandheldError(view, step);
-    if (!DecodeRecordCount(answer, view, count))
+    if (!DecodeRecordCount(exchange.answer, exchange.view, count))
         return Garbled(step);
     Live().recordCounts[database] = *count;
+    Live().capture.recordCount = *count;
     return SYNC_ERR_NONE;
 }
 
 SyncStatus LiveReadRecordByIndex(RecordReadRequest *request) {
     ShowProgress(*request);
-    LinkMessage answer;
-    DlpMessageView view;
+    Exchange exchange;
     const std::string step = RecordStep(*request);
-    SyncStatus status = Call(ReadRecordByIndexRequest(request->databaseHandle, request->recordIndex, 0,
-                                                      DLP_WHOLE_RECORD),
-                             step, &answer, &view);
+    SyncStatus status = Ask(ReadRecordByIndexRequest(request->databaseHandle, request->recordIndex, 0, DLP_WHOLE_RECORD),
+                            step, &exchange, DLP_ERR_RECORD_DELETED);
     if (status != SYNC_ERR_NONE)
         return status;
-    if (view.errorCode == DLP_ERR_RECORD_DELETED) {
+    const LinkMessage &answer = exchange.answer;
+    if (exchange.view.errorCode == DLP_ERR_RECORD_DELETED) {
         ReportDeletedRecord(request);
         uint16_t index = request->recordIndex;
         Live().capture.records[index] = LiveRecord{0, SYNC_RECORD_DELETED, 0, {}};
         return SYNC_ERR_NONE;
     }
-    if (view.errorCode != DLP_ERR_NONE)
-        return HandheldError(view, step);
     DlpRecord record;
-    if (!DecodeRecord(answer, view, &record) || record.dataSize != record.size)
+    if (!DecodeRecord(answer, exchange.view, &record) || record.dataSize != record.size)
         return Garbled(step);
     void *buffer = SyncBufferFromAddress(request->bufferAddress);
     if (buffer == nullptr)
@@ -207,18 +202,16 @@ SyncStatus LiveReadRecordByIndex(RecordReadRequest *request) {
 }
 
 SyncStatus LiveReadAppPreference(PreferenceReadRequest *request) {
-    LinkMessage answer;
-    DlpMessageView view;
+    Exchange exchange;
     const std::string step = "reading the application's preference";
-    SyncStatus status = Call(ReadAppPreferenceRequest(request->creator, request->preferenceId, request->bytesWanted,
-                                                      request->backedUp != 0),
-                             step, &answer, &view);
+    SyncStatus status = Ask(ReadAppPreferenceRequest(request->creator, request->preferenceId, request->bytesWanted,
+                                                     request->backedUp != 0),
+                            step, &exchange);
     if (status != SYNC_ERR_NONE)
         return status;
-    if (view.errorCode != DLP_ERR_NONE)
-        return HandheldError(view, step);
+    const LinkMessage &answer = exchange.answer;
     DlpPreference preference;
-    if (!DecodePreference(answer, view, &preference))
+    if (!DecodePreference(answer, exchange.view, &preference))
         return Garbled(step);
     void *buffer = SyncBufferFromAddress(request->bufferAddress);
     if (buffer == nullptr)
@@ -242,17 +235,7 @@ SyncStatus LiveYieldCycles(void) {
 }
 
 bool SendHotSyncLogToHandheld(void) {
-    LinkMessage answer;
-    DlpMessageView view;
-    const std::string step = "writing the HotSync log";
+    Exchange exchange;
     std::string text = HandheldLogText(DLP_MAX_LOG_SIZE - 1);
-    if (CallDlp(Live().link, AddSyncLogEntryRequest(text), &answer, &view) != DLP_CALL_ANSWERED) {
-        LinkFailure(step);
-        return false;
-    }
-    if (view.errorCode != DLP_ERR_NONE) {
-        HandheldError(view, step);
-        return false;
-    }
-    return true;
+    return Ask(AddSyncLogEntryRequest(text), "writing the HotSync log", &exchange) == SYNC_ERR_NONE;
 }
