@@ -3,6 +3,7 @@
 
 #include "host_session.h"
 #include "interruption.h"
+#include "link_timing_setting.h"
 #include "live_session.h"
 #include "transport_spec.h"
 
@@ -108,7 +109,7 @@ Arrival AwaitHotSync(Waiting *waiting, DlpLink *link, Deadline deadline) {
                 PrintMessage("the serial port " + waiting->spec.device + " was closed");
                 return Arrival::Failed;
             }
-            Notice(*waiting, "a connection from " + waiting->peer + " closed before a HotSync began");
+            Notice(*waiting, "a connection from " + waiting->peer + " ended before a HotSync began");
             break;
         case LINK_WAIT_OVER:
             if (MonotonicMilliseconds() >= deadline)
@@ -153,6 +154,10 @@ int RunLiveHotSyncs(SyncOptions options) {
         PrintMessage(error);
         return EXIT_USAGE;
     }
+    std::string unknown;
+    waiting.timing = LinkTimingFromEnvironment(&unknown);
+    if (!unknown.empty())
+        PrintMessage("warning: VELTRIN_LINK_TIMEOUTS: left out what is not understood: " + unknown);
     HostSession session;
     session.options = options;
     if (int status = PrepareSession(&session))

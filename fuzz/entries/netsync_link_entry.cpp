@@ -46,8 +46,9 @@ bool FuzzNetSyncLink(const uint8_t *data, size_t size, std::string *problem) {
         if (!OpenFuzzConnection(data, size, &connection))
             return Fail(problem, "no socket pair");
         uint8_t transaction = 0;
+        bool began = false;
         bool opened = pass == 1 || AnswerNetSyncOpening(&connection.desktop, DeadlineAfter(timing.replyTimeoutMs),
-                                                        timing.replyTimeoutMs, &transaction) == NETSYNC_OK;
+                                                        timing.replyTimeoutMs, &transaction, &began) == NETSYNC_OK;
         if (opened)
             good = ReadMessages(&connection.desktop, timing, problem);
         CloseFuzzConnection(&connection);

@@ -58,6 +58,17 @@ TEST_F(Link, AConnectionClosedBeforeItsOpeningIsNoHotSync) {
     EXPECT_EQ(OpenNetworkLink(&link, other.desktop(), QuickTiming(), NO_DEADLINE), LINK_NOT_STARTED);
 }
 
+TEST_F(Link, WhatComesFirstOnANetworkIsAHotSyncOnlyWhenItIsTheOpening) {
+    peer.Send(NetSyncFramed(0xFF, FromHex("12345678"))); // no opening
+    EXPECT_EQ(OpenNetworkLink(&link, peer.desktop(), QuickTiming(), DeadlineAfter(500)), LINK_NOT_STARTED);
+    SocketPeer cut;
+    std::vector<std::string> opening = NetSyncMessages(SentBy(LoadRecording("no-op-test.net"), true));
+    cut.Send(NetSyncFramed(0xFF, opening[0]));
+    cut.Close(); // a HotSync that began and broke off
+    EXPECT_EQ(OpenNetworkLink(&link, cut.desktop(), QuickTiming(), DeadlineAfter(500)), LINK_REFUSED);
+    EXPECT_EQ(link.failure, "the connection was closed");
+}
+
 TEST_F(Link, FailsForGoodAtTheFirstBrokenExchange) {
     link.kind = LINK_NETWORK;
     link.stream = peer.desktop();

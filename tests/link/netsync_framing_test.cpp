@@ -72,8 +72,10 @@ TEST_F(NetSync, AnswersTheOpeningAsTheRecordedDesktopDid) {
     std::vector<std::string> desktop = NetSyncMessages(SentBy(events, false));
     peer.Send(handheld.substr(0, (6 + 22) + (6 + 50) + (6 + 8))); // the handheld's three opening messages
     uint8_t transaction = 0;
-    ASSERT_EQ(AnswerNetSyncOpening(peer.desktop(), DeadlineAfter(500), 200, &transaction), NETSYNC_OK);
+    bool began = false;
+    ASSERT_EQ(AnswerNetSyncOpening(peer.desktop(), DeadlineAfter(500), 200, &transaction, &began), NETSYNC_OK);
     EXPECT_EQ(transaction, 2);
+    EXPECT_TRUE(began);
     std::string sent = peer.Take();
     EXPECT_EQ(ToHex(sent), ToHex(NetSyncFramed(1, desktop[0]) + NetSyncFramed(2, desktop[1])));
     EXPECT_EQ(ToHex(desktop[0]), ToHex(std::string((const char *)NETSYNC_DESKTOP_OPENING_1, 50)));
@@ -82,7 +84,8 @@ TEST_F(NetSync, AnswersTheOpeningAsTheRecordedDesktopDid) {
 TEST_F(NetSync, RefusesAnOpeningThatIsNotOne) {
     peer.Send(NetSyncFramed(0xFF, FromHex("12010000")));
     uint8_t transaction = 0;
-    EXPECT_EQ(AnswerNetSyncOpening(peer.desktop(), DeadlineAfter(500), 200, &transaction), NETSYNC_MALFORMED);
+    bool began = false;
+    EXPECT_EQ(AnswerNetSyncOpening(peer.desktop(), DeadlineAfter(500), 200, &transaction, &began), NETSYNC_MALFORMED);
     EXPECT_EQ(peer.Take(), "");
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -99,7 +100,10 @@ namespace {
 bool SendAll(int fd, const std::string &bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+        // send() on a socket, so that a desktop gone away is no SIGPIPE; write() on a terminal.
+        ssize_t wrote = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (wrote < 0 && errno == ENOTSOCK)
+            wrote = write(fd, bytes.data() + done, bytes.size() - done);
         if (wrote < 0 && errno == EAGAIN) {
             struct pollfd out = {fd, POLLOUT, 0};
             poll(&out, 1, PATIENCE_MS);

@@ -114,7 +114,7 @@ TEST_F(Listen, TakesOneHotSyncAndItsBackupSyncsAgainToTheSameLibrary) {
 TEST_F(Listen, NotesAConnectionThatClosesFirstAndTurnsAwayASecondWhileOneIsServed) {
     StartListening(SerialTcp(), {"--wait", "20"});
     close(Connect(port)); // an emulator starting
-    AwaitError("closed before a HotSync began");
+    AwaitError("ended before a HotSync began");
     int first = Connect(port);
     usleep(100000); // taken, waiting for the wake-up
     int second = Connect(port);
@@ -172,6 +172,34 @@ TEST_F(Listen, SigtermInAHotSyncTellsTheHandheldItWasCancelled) {
     EXPECT_EQ(replay.requests.back(), "2f0120020002"); // end of sync: cancelled on the desktop
     ASSERT_FALSE(result.log.empty());
     EXPECT_EQ(result.log.back(), (LoggedEntry{21, "HotSync interrupted"}));
+}
+
+TEST_F(Listen, AHandheldThatFallsSilentEndsTheHotSyncAtTheTimeOutWithTheLibraryWhole) {
+    sandbox.SetVariable("VELTRIN_LINK_TIMEOUTS=ack=50,tries=2,reply=300");
+    StartListening(SerialTcp(), {});
+    HandheldReplay replay(ReplayFraming::Serial, Connect(port));
+    replay.StallBefore(8); // the third record is never acknowledged
+    replay.Start();
+    int64_t started = time(nullptr);
+    SyncResult result = Ended();
+    replay.Resume();
+    replay.Finish();
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_LE(time(nullptr) - started, 5);
+    std::vector<LoggedEntry> lost;
+    for (const LoggedEntry &entry : result.log)
+        if (entry.text.find("The connection to the handheld was lost") == 0)
+            lost.push_back(entry);
+    EXPECT_EQ(lost, (std::vector<LoggedEntry>{{-1, "The connection to the handheld was lost while reading record 2 "
+                                                   "of the database: the handheld did not acknowledge what was sent."}}));
+    EXPECT_EQ(result.log.back().activity, 21);
+    std::set<MapIdentity> maps;
+    for (const auto &picture : ReadDataFolderMaps(sandbox.data()).pictures)
+        maps.insert(picture.second);
+    EXPECT_EQ(maps.size(), 2u); // the two read before
+    KnownMaps known;
+    LearnLibrary(sandbox.app(), &known);
+    EXPECT_EQ(LibraryProblems(sandbox.app(), maps, known), std::vector<std::string>{});
 }
 
 TEST_F(Listen, TakesAHotSyncOnASerialPort) {

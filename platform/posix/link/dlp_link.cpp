@@ -85,13 +85,17 @@ LinkOpening OpenSerialLink(DlpLink *link, ByteStream *stream, const LinkTiming &
 
 LinkOpening OpenNetworkLink(DlpLink *link, ByteStream *stream, const LinkTiming &timing, Deadline openingDeadline) {
     StartLink(link, LINK_NETWORK, stream, timing);
-    NetSyncStatus status = AnswerNetSyncOpening(stream, openingDeadline, timing.replyTimeoutMs, &link->transaction);
-    switch (status) {
-    case NETSYNC_OK: break;
-    case NETSYNC_NO_ANSWER: return LINK_WAIT_OVER;
-    case NETSYNC_CLOSED: return LINK_NOT_STARTED;
-    case NETSYNC_STOPPED: return LINK_INTERRUPTED;
-    default:
+    bool began = false;
+    NetSyncStatus status =
+        AnswerNetSyncOpening(stream, openingDeadline, timing.replyTimeoutMs, &link->transaction, &began);
+    if (status == NETSYNC_STOPPED)
+        return LINK_INTERRUPTED;
+    if (!began && status == NETSYNC_NO_ANSWER)
+        return LINK_WAIT_OVER;
+    if (!began && status != NETSYNC_OK)
+        return LINK_NOT_STARTED; // closed, or what came was no HotSync
+
+    if (status != NETSYNC_OK) {
         Fail(link, NetSyncStatusText(status));
         return LINK_REFUSED;
     }

@@ -28,7 +28,8 @@ struct DlpLink {
 
 enum LinkOpening {
     LINK_OPENED,
-    LINK_NOT_STARTED, // the connection closed before a HotSync began (emulators do so when they start)
+    LINK_NOT_STARTED, // the connection ended before a HotSync began (emulators close it once when they
+                      // start); or, on a network, what came first was no HotSync
     LINK_WAIT_OVER,   // no HotSync began by the deadline
     LINK_INTERRUPTED, // a stop was requested
     LINK_REFUSED,     // the opening went wrong; failure says how

@@ -87,11 +87,13 @@ bool IsNetSyncOpening(int step, const LinkMessage &message) {
     return step >= 0 && step < 3 && !message.empty() && message[0] == HANDHELD_OPENING_CODES[step];
 }
 
-NetSyncStatus AnswerNetSyncOpening(ByteStream *stream, Deadline firstDeadline, int replyMs, uint8_t *transaction) {
+NetSyncStatus AnswerNetSyncOpening(ByteStream *stream, Deadline firstDeadline, int replyMs, uint8_t *transaction,
+                                   bool *began) {
     const uint8_t *answers[2] = {NETSYNC_DESKTOP_OPENING_1, NETSYNC_DESKTOP_OPENING_2};
     const size_t sizes[2] = {sizeof NETSYNC_DESKTOP_OPENING_1, sizeof NETSYNC_DESKTOP_OPENING_2};
     Deadline deadline = firstDeadline;
     uint8_t sent = 0;
+    *began = false;
     for (int step = 0; step < 3; ++step) {
         LinkMessage message;
         uint8_t received = 0;
@@ -100,6 +102,7 @@ NetSyncStatus AnswerNetSyncOpening(ByteStream *stream, Deadline firstDeadline, i
             return status;
         if (!IsNetSyncOpening(step, message))
             return NETSYNC_MALFORMED;
+        *began = true;
         if (step == 2)
             break;
         sent = NextTransactionId(sent);

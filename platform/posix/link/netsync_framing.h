@@ -42,9 +42,11 @@ NetSyncStatus WriteNetSyncMessage(ByteStream *stream, uint8_t transaction, const
                                   int replyMs);
 
 // The opening exchanges, seen from the desktop. The handheld's first message
-// must come by firstDeadline. Answers the transaction id of the desktop's
-// last opening message in *transaction: the first request goes under the next.
-NetSyncStatus AnswerNetSyncOpening(ByteStream *stream, Deadline firstDeadline, int replyMs, uint8_t *transaction);
+// must come by firstDeadline; *began tells whether it came, as one. Answers the
+// transaction id of the desktop's last opening message in *transaction: the
+// first request goes under the next.
+NetSyncStatus AnswerNetSyncOpening(ByteStream *stream, Deadline firstDeadline, int replyMs, uint8_t *transaction,
+                                   bool *began);
 
 // Whether a message is the one the handheld sends at the step of the opening
 // (0, 1 or 2): each begins with a fixed code.
