@@ -1,7 +1,6 @@
 // The controls of the stand-in Sync Manager: folder, injected failures, call
 // counts, the progress line and the host's yield hook.
 #include "platform/posix/handheld_state.h"
-#include "platform/posix/live_handheld.h"
 
 #include <vector>
 
@@ -91,7 +90,6 @@ void ShowRecordProgress(FILE *stream) {
 }
 
 void ResetHandheld(void) {
-    DetachLiveHandheld();
     CloseHandheldSession();
     ShowRecordProgress(nullptr);
     State() = Controls();

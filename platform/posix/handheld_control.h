@@ -58,7 +58,7 @@ void ShowRecordProgress(FILE *stream);
 // stopped. nullptr for none.
 void SetYieldHook(void (*hook)(void));
 
-// Back to the state of a freshly loaded stand-in: no live handheld attached,
-// open databases closed, conduits unregistered, failures and counts cleared,
-// progress off, no folder chosen.
+// Back to the state of a freshly loaded stand-in: open databases closed,
+// conduits unregistered, failures and counts cleared, progress off, no
+// folder chosen.
 void ResetHandheld(void);

@@ -3,10 +3,9 @@
 // "Saved Preferences.prc". Only reading is offered, as the conduit only reads.
 // Every operation first counts its call and answers an injected failure if
 // one is set for it (handheld_control.h), then goes to the live handheld
-// instead while one is attached (live_handheld.h).
+// instead while one is attached (live_sync_manager.h).
 #include "platform/posix/handheld_folder.h"
 #include "platform/posix/handheld_state.h"
-#include "platform/posix/live_handheld.h"
 #include "platform/posix/live_sync_manager.h"
 #include "platform/posix/palm_database.h"
 #include "platform/sync_manager.h"
@@ -79,8 +78,7 @@ extern "C" SyncStatus SyncRegisterConduit(SyncConduitHandle *conduit) {
     SyncStatus status;
     if (InjectedFailure(SYNC_REGISTER_CONDUIT, &status))
         return status;
-    if (LiveHandheldAttached())
-        return LiveRegisterConduit(conduit);
+    LIVE_HANDHELD_SERVES(LiveRegisterConduit(conduit));
     Session &session = TheSession();
     *conduit = ++session.lastConduit;
     session.conduits.insert(*conduit);
@@ -91,18 +89,18 @@ extern "C" SyncStatus SyncUnregisterConduit(SyncConduitHandle conduit) {
     SyncStatus status;
     if (InjectedFailure(SYNC_UNREGISTER_CONDUIT, &status))
         return status;
-    if (LiveHandheldAttached())
-        return LiveUnregisterConduit(conduit);
+    LIVE_HANDHELD_SERVES(LiveUnregisterConduit(conduit));
     return TheSession().conduits.erase(conduit) == 1 ? SYNC_ERR_NONE : HANDHELD_ERR_BAD_HANDLE;
 }
 
-extern "C" SyncStatus SyncOpenDatabase(const char *name, int32_t cardNumber, SyncDatabaseHandle *database,
-                                       uint8_t openMode) {
+// The card and the open mode matter to a live handheld only: a folder has one
+// card, and only reading is offered.
+extern "C" SyncStatus SyncOpenDatabase(const char *name, [[maybe_unused]] int32_t cardNumber,
+                                       SyncDatabaseHandle *database, [[maybe_unused]] uint8_t openMode) {
     SyncStatus status;
     if (InjectedFailure(SYNC_OPEN_DATABASE, &status))
         return status;
-    if (LiveHandheldAttached())
-        return LiveOpenDatabase(name, cardNumber, database, openMode);
+    LIVE_HANDHELD_SERVES(LiveOpenDatabase(name, cardNumber, database, openMode));
     SyncDatabaseHandle handle = FreeDatabaseHandle();
     if (handle == 0)
         return HANDHELD_ERR_TOO_MANY_OPEN;
@@ -119,8 +117,7 @@ extern "C" SyncStatus SyncCloseDatabase(SyncDatabaseHandle database) {
     SyncStatus status;
     if (InjectedFailure(SYNC_CLOSE_DATABASE, &status))
         return status;
-    if (LiveHandheldAttached())
-        return LiveCloseDatabase(database);
+    LIVE_HANDHELD_SERVES(LiveCloseDatabase(database));
     if (TheSession().databases.erase(database) == 0)
         return HANDHELD_ERR_BAD_HANDLE;
     EndReadProgress();
@@ -131,8 +128,7 @@ extern "C" SyncStatus SyncGetDBRecordCount(SyncDatabaseHandle database, uint16_t
     SyncStatus status;
     if (InjectedFailure(SYNC_GET_RECORD_COUNT, &status))
         return status;
-    if (LiveHandheldAttached())
-        return LiveGetRecordCount(database, count);
+    LIVE_HANDHELD_SERVES(LiveGetRecordCount(database, count));
     const PalmDatabase *open = OpenDatabase(database);
     if (open == nullptr)
         return HANDHELD_ERR_BAD_HANDLE;
@@ -147,8 +143,7 @@ extern "C" SyncStatus SyncReadRecordByIndex(RecordReadRequest *request) {
     SyncStatus status;
     if (InjectedFailure(SYNC_READ_RECORD, &status))
         return status;
-    if (LiveHandheldAttached())
-        return LiveReadRecordByIndex(request);
+    LIVE_HANDHELD_SERVES(LiveReadRecordByIndex(request));
     if (open == nullptr)
         return HANDHELD_ERR_BAD_HANDLE;
     if (request->recordIndex >= open->entries.size())
@@ -170,8 +165,7 @@ extern "C" SyncStatus SyncReadAppPreference(PreferenceReadRequest *request) {
     SyncStatus status;
     if (InjectedFailure(SYNC_READ_PREFERENCE, &status))
         return status;
-    if (LiveHandheldAttached())
-        return LiveReadAppPreference(request);
+    LIVE_HANDHELD_SERVES(LiveReadAppPreference(request));
     PalmDatabase preferences;
     status = LoadHandheldDatabase(request->backedUp != 0 ? SAVED_PREFERENCES : UNSAVED_PREFERENCES,
                                   ".prc", true, &preferences);
@@ -201,7 +195,6 @@ extern "C" SyncStatus SyncYieldCycles(uint16_t) {
     SyncStatus status;
     if (InjectedFailure(SYNC_YIELD_CYCLES, &status))
         return status;
-    if (LiveHandheldAttached())
-        return LiveYieldCycles();
+    LIVE_HANDHELD_SERVES(LiveYieldCycles());
     return SYNC_ERR_NONE;
 }

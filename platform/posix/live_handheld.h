@@ -2,12 +2,14 @@
 // over a HotSync connection instead of a handheld folder. The host attaches
 // the connection before OpenConduit and detaches it after; while it is
 // attached every Sync* entry point goes to the handheld (injected failures and
-// call counts of handheld_control.h still apply). Each record and the
+// call counts of handheld_control.h still apply; ResetHandheld leaves it
+// attached). Each record and the
 // preference read are kept as they came, so that the host can write them out
 // as a handheld folder (--backup).
 #pragma once
 
 #include "platform/posix/link/dlp_link.h"
+#include "platform/posix/live_sync_manager.h"
 
 #include <cstdint>
 #include <map>
@@ -38,7 +40,6 @@ struct LiveCapture {
 void AttachLiveHandheld(DlpLink *link);
 // Back to the handheld folder.
 void DetachLiveHandheld(void);
-bool LiveHandheldAttached(void);
 
 // What the HotSync read from the handheld so far.
 const LiveCapture &LiveHandheldCapture(void);

@@ -9,6 +9,7 @@
 #include "live_session.h"
 
 #include "platform/posix/handheld_control.h"
+#include "platform/posix/live_handheld.h"
 #include "platform/posix/link/link_stop.h"
 #include "platform/posix/settings_file.h"
 #include "support/library_check.h"
@@ -54,6 +55,7 @@ class LiveSession : public ::testing::Test {
     }
     void TearDown() override {
         CloseByteStream(&stream);
+        DetachLiveHandheld();
         ResetHandheld();
         ClearSettingOverrides();
     }

@@ -41,6 +41,7 @@ class LiveHandheld : public ::testing::Test {
         AttachLiveHandheld(&link);
     }
     void TearDown() override {
+        DetachLiveHandheld();
         ResetHandheld();
         ClearLinkStop();
     }
