@@ -127,10 +127,9 @@ PadpStatus ReceivePadpMessage(PadpLink *link, bool anyTransaction, uint8_t *tran
             return FromStream(status, PADP_NO_ANSWER);
         if (header.type == PADP_ABORT)
             return PADP_ABORTED;
-        if (header.type == PADP_TICKLE)
-            deadline = std::max(deadline, DeadlineAfter(link->timing.replyTimeoutMs));
         if (header.type != PADP_DATA)
-            continue;
+            continue; // acknowledgements come late, tickles give no more time: the time-out bounds the wait
+
         bool ours = (anyTransaction && !assembly.started) || packet.transaction == *transaction;
         FragmentResult result = FRAGMENT_REPEATED; // another transaction's data: a repetition
         if (ours)

@@ -41,7 +41,8 @@ PadpStatus SendPadpMessage(PadpLink *link, uint8_t transaction, const uint8_t *m
 // Receives the handheld's message of the transaction id; when anyTransaction,
 // the first message whatever its id, which is then stored in *transaction.
 // The first fragment must come by firstDeadline, each later one within the
-// reply time-out of the one before.
+// reply time-out of the one before; repetitions, other packets and tickles
+// give no more time.
 PadpStatus ReceivePadpMessage(PadpLink *link, bool anyTransaction, uint8_t *transaction, LinkMessage *message,
                               Deadline firstDeadline);
 
