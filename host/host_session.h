@@ -25,7 +25,7 @@ struct HostSession {
     std::vector<std::string> warnings;
     FolderLock lock;
     std::set<std::string> picturesBefore;
-    bool endFailed = false;  // a live HotSync could not be ended with the handheld
+    bool endFailed = false;  // a live HotSync could not be ended with the handheld, or its backup written
 };
 
 // Runs the HotSync the options describe; answers the exit status.
