@@ -45,6 +45,7 @@ void CheckHandheldFiles(const std::string &handheld, std::vector<std::string> *w
 std::vector<std::string> HotSyncWarnings(const std::string &handheld, const std::string &library) {
     std::vector<std::string> warnings;
     CheckApplicationFolder(library, &warnings);
-    CheckHandheldFiles(handheld, &warnings);
+    if (!handheld.empty())
+        CheckHandheldFiles(handheld, &warnings);
     return warnings;
 }

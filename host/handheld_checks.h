@@ -8,5 +8,6 @@
 #include <vector>
 
 // The warnings for a HotSync of the handheld folder into library (empty when
-// no application folder is set), each one line without "veltrin-sync: ".
+// no application folder is set), each one line without "veltrin-sync: ". A
+// live HotSync has no handheld folder (empty) to check.
 std::vector<std::string> HotSyncWarnings(const std::string &handheld, const std::string &library);

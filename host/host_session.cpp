@@ -2,7 +2,7 @@
 // handheld folder, the log file, warnings), lock the application folder, run
 // the conduit, finish (log, JSON Lines, summary, exit status). A signal makes
 // the conduit's next yield finish the session as interrupted and end the
-// program there.
+// program there. A live HotSync puts its own steps between them.
 #include "host_session.h"
 
 #include "conduit_log_forms.h"
@@ -36,21 +36,8 @@ namespace {
 // How long a HotSync waits for another one on the same application folder.
 const int LOCK_WAIT_MILLISECONDS = 3000;
 
-struct HostSession {
-    SyncOptions options;     // every path absolute
-    SyncDescription sync;
-    std::string library;     // the application folder; empty when none is set
-    FILE *jsonLog;           // the --log copy, or nullptr
-    FILE *personLog;         // where the log for a person goes, or nullptr when quiet
-    std::vector<std::string> warnings;
-    FolderLock lock;
-    std::set<std::string> picturesBefore;
-};
-
 // The session the conduit is running, for the step that stops it.
 HostSession *runningSession = nullptr;
-
-void PrintMessage(const std::string &message) { std::fprintf(stderr, "veltrin-sync: %s\n", message.c_str()); }
 
 int UsageError(const std::string &reason) {
     PrintMessage(reason);
@@ -65,7 +52,8 @@ int Failure(const std::string &what, const std::string &path) {
 }
 
 bool ResolvePaths(SyncOptions *options) {
-    bool resolved = MakeAbsolute(&options->handheld) && MakeAbsolute(&options->folder);
+    bool resolved = MakeAbsolute(&options->handheld) && MakeAbsolute(&options->folder) &&
+                    MakeAbsolute(&options->backup);
     if (options->logFile != LOG_TO_STANDARD_OUTPUT)
         resolved = resolved && MakeAbsolute(&options->logFile);
     return resolved;
@@ -94,7 +82,7 @@ std::string ApplicationFolder(const SyncOptions &options) {
 
 // Opens the --log file before the HotSync, so that a path that cannot be
 // written fails before any work is done.
-bool OpenJsonLog(HostSession *session) {
+bool OpenJsonLog(HostSession *session, const char *mode) {
     session->jsonLog = nullptr;
     if (session->options.logFile.empty())
         return true;
@@ -102,28 +90,13 @@ bool OpenJsonLog(HostSession *session) {
         session->jsonLog = stdout;
         return true;
     }
-    session->jsonLog = std::fopen(session->options.logFile.c_str(), "w");
+    session->jsonLog = std::fopen(session->options.logFile.c_str(), mode);
     return session->jsonLog != nullptr;
 }
 
 void PrintWarnings(const HostSession &session) {
     for (const std::string &warning : session.warnings)
         PrintMessage("warning: " + EscapeControlBytes(warning, ESCAPE_LINE_BREAKS));
-}
-
-// The application folder locked for the conduit. Without a folder setting
-// there is nothing to lock (the conduit reports that itself), and a HotSync
-// that does nothing touches nothing.
-int LockLibrary(HostSession *session) {
-    if (session->sync.syncType == SYNC_DO_NOTHING || session->library.empty())
-        return 0;
-    if (LockApplicationFolder(session->library, LOCK_WAIT_MILLISECONDS, &session->lock))
-        return 0;
-    if (errno != EWOULDBLOCK)
-        return Failure("lock the application folder", session->library);
-    PrintMessage("another HotSync is working on the application folder " + session->library +
-                 "; nothing was synced, try again when it has finished");
-    return EXIT_FAILURE;
 }
 
 // The JSON Lines copy written and closed; false, with the message printed,
@@ -149,6 +122,74 @@ SyncOutcome OutcomeOfLog(void) {
                                                                               : SyncOutcome::Failed;
 }
 
+// The stop step at the yield after a signal: the HotSync ends here, between
+// two of the conduit's stages, with its log, lock and summary seen to.
+void StopInterruptedSession(void) {
+    MarkSessionInterrupted();
+    ExitAfterSession(runningSession);
+}
+
+} // namespace
+
+int PrepareSession(HostSession *session) {
+    SyncOptions &options = session->options;
+    bool live = options.handheld.empty();
+    if (!ResolvePaths(&options))
+        return Failure("resolve the paths given against", "the current folder");
+    if (!live) {
+        if (int status = CheckHandheldFolder(options.handheld))
+            return status;
+    }
+    session->sync = SyncDescription{options.syncTypeGiven ? options.syncType : StoredSyncType()};
+    session->library = ApplicationFolder(options);
+    if (!OpenJsonLog(session, "w"))
+        return Failure("write the log to", options.logFile);
+    bool jsonOnStandardOutput = session->jsonLog == stdout;
+    session->personLog = options.quiet ? nullptr : jsonOnStandardOutput ? stderr : stdout;
+    if (session->sync.syncType != SYNC_DO_NOTHING)
+        session->warnings = HotSyncWarnings(options.handheld, session->library);
+    if (!options.quiet)
+        PrintWarnings(*session);
+    return 0;
+}
+
+// The application folder locked for the conduit. Without a folder setting
+// there is nothing to lock (the conduit reports that itself), and a HotSync
+// that does nothing touches nothing.
+int LockLibrary(HostSession *session) {
+    if (session->sync.syncType == SYNC_DO_NOTHING || session->library.empty())
+        return 0;
+    if (LockApplicationFolder(session->library, LOCK_WAIT_MILLISECONDS, &session->lock))
+        return 0;
+    if (errno != EWOULDBLOCK)
+        return Failure("lock the application folder", session->library);
+    PrintMessage("another HotSync is working on the application folder " + session->library +
+                 "; nothing was synced, try again when it has finished");
+    return EXIT_FAILURE;
+}
+
+bool StartNextSession(HostSession *session) {
+    HotSyncLogClear();
+    session->endFailed = false;
+    session->sync.syncType = session->options.syncTypeGiven ? session->options.syncType : StoredSyncType();
+    if (OpenJsonLog(session, "a"))
+        return true;
+    Failure("write the log to", session->options.logFile);
+    return false;
+}
+
+void RunConduit(HostSession *session, void (*stop)(void)) {
+    if (!session->library.empty())
+        session->picturesBefore = MapPicturesIn(session->library + "/Data");
+    if (!session->options.quiet && isatty(STDERR_FILENO))
+        ShowRecordProgress(stderr);
+    runningSession = session;
+    StopAtNextYieldOnSignal(stop);
+    DllMain(GetRunningModule(), DLL_PROCESS_ATTACH, nullptr);
+    OpenConduit(nullptr, &session->sync);
+    ShowRecordProgress(nullptr);
+}
+
 // After the conduit: the log for a person, the JSON Lines copy, the lock
 // let go, the summary; answers the exit status.
 int FinishSession(HostSession *session) {
@@ -163,7 +204,7 @@ int FinishSession(HostSession *session) {
     UnlockApplicationFolder(&session->lock);
     if (outcome != SyncOutcome::Interrupted && !session->options.syncTypeGiven && !EndOneTimeChoice())
         Failure("store the HotSync action in", SettingsFilePath());
-    bool failed = outcome != SyncOutcome::Finished || !logWritten;
+    bool failed = outcome != SyncOutcome::Finished || !logWritten || session->endFailed;
     if (session->options.quiet && failed)
         PrintWarnings(*session);
     if (!session->options.quiet || failed)
@@ -172,37 +213,20 @@ int FinishSession(HostSession *session) {
     return failed ? EXIT_FAILURE : EXIT_SUCCESS;
 }
 
-// The stop step at the yield after a signal: the HotSync ends here, between
-// two of the conduit's stages, with its log, lock and summary seen to.
-void StopInterruptedSession(void) {
+void PrintMessage(const std::string &message) { std::fprintf(stderr, "veltrin-sync: %s\n", message.c_str()); }
+
+HostSession *RunningSession(void) { return runningSession; }
+
+void MarkSessionInterrupted(void) {
     ShowRecordProgress(nullptr);
     LogAddEntry(HOTSYNC_INTERRUPTED, LOG_SYNC_FAILED, 0);
-    int status = FinishSession(runningSession);
+}
+
+void ExitAfterSession(HostSession *session) {
+    int status = FinishSession(session);
     std::fflush(nullptr);
     _exit(status);
 }
-
-// Everything before the lock; 0 when the HotSync may go on, else the exit status.
-int PrepareSession(HostSession *session) {
-    SyncOptions &options = session->options;
-    if (!ResolvePaths(&options))
-        return Failure("resolve the paths given against", "the current folder");
-    if (int status = CheckHandheldFolder(options.handheld))
-        return status;
-    session->sync = SyncDescription{options.syncTypeGiven ? options.syncType : StoredSyncType()};
-    session->library = ApplicationFolder(options);
-    if (!OpenJsonLog(session))
-        return Failure("write the log to", options.logFile);
-    bool jsonOnStandardOutput = session->jsonLog == stdout;
-    session->personLog = options.quiet ? nullptr : jsonOnStandardOutput ? stderr : stdout;
-    if (session->sync.syncType != SYNC_DO_NOTHING)
-        session->warnings = HotSyncWarnings(options.handheld, session->library);
-    if (!options.quiet)
-        PrintWarnings(*session);
-    return 0;
-}
-
-} // namespace
 
 int RunHotSync(SyncOptions options) {
     HostSession session;
@@ -213,15 +237,7 @@ int RunHotSync(SyncOptions options) {
         WriteJsonLog(&session);
         return status;
     }
-    if (!session.library.empty())
-        session.picturesBefore = MapPicturesIn(session.library + "/Data");
     SetHandheldFolder(session.options.handheld.c_str());
-    if (!session.options.quiet && isatty(STDERR_FILENO))
-        ShowRecordProgress(stderr);
-
-    runningSession = &session;
-    StopAtNextYieldOnSignal(StopInterruptedSession);
-    DllMain(GetRunningModule(), DLL_PROCESS_ATTACH, nullptr);
-    OpenConduit(nullptr, &session.sync);
+    RunConduit(&session, StopInterruptedSession);
     return FinishSession(&session);
 }

@@ -2,10 +2,55 @@
 // file opened before anything else, warnings in Linux terms, the application
 // folder locked, the conduit's OpenConduit on the handheld folder, then the
 // log for a person, the JSON Lines copy and the closing summary. SIGINT and
-// SIGTERM stop it at the conduit's next yield.
+// SIGTERM stop it at the conduit's next yield. A live HotSync
+// (live_session.h) takes the same steps around the conduit.
 #pragma once
 
+#include "folder_lock.h"
 #include "sync_options.h"
+
+#include "conduit/conduit_exports.h"
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+struct HostSession {
+    SyncOptions options;     // every path absolute
+    SyncDescription sync;
+    std::string library;     // the application folder; empty when none is set
+    FILE *jsonLog;           // the --log copy, or nullptr
+    FILE *personLog;         // where the log for a person goes, or nullptr when quiet
+    std::vector<std::string> warnings;
+    FolderLock lock;
+    std::set<std::string> picturesBefore;
+    bool endFailed = false;  // a live HotSync could not be ended with the handheld, or its backup written
+};
 
 // Runs the HotSync the options describe; answers the exit status.
 int RunHotSync(SyncOptions options);
+
+// The steps of a HotSync, in order. PrepareSession does everything before the
+// lock (without a handheld folder in the options, for a live HotSync, only the
+// library is checked); it and LockLibrary answer 0 when the HotSync may go on,
+// else the exit status.
+int PrepareSession(HostSession *session);
+// For the next HotSync of the same run: the --log copy opened again to append
+// to it, the log emptied. False, with the message printed, when it cannot be.
+bool StartNextSession(HostSession *session);
+int LockLibrary(HostSession *session);
+// The conduit's OpenConduit on the handheld the Sync Manager serves, the
+// progress line shown, the stop step armed for a signal.
+void RunConduit(HostSession *session, void (*stop)(void));
+// After the conduit: log, JSON Lines, lock let go, summary; answers the exit status.
+int FinishSession(HostSession *session);
+
+// A message of veltrin-sync's own on standard error: "veltrin-sync: message".
+void PrintMessage(const std::string &message);
+
+// For the stop step: the session the conduit is running, the entry that
+// marks it interrupted, and the end of the program once it is finished.
+HostSession *RunningSession(void);
+void MarkSessionInterrupted(void);
+[[noreturn]] void ExitAfterSession(HostSession *session);

@@ -2,6 +2,7 @@
 #include "interruption.h"
 
 #include "platform/posix/handheld_control.h"
+#include "platform/posix/link/link_stop.h"
 
 #include <csignal>
 
@@ -12,10 +13,12 @@ const int STOPPING_SIGNALS[] = {SIGINT, SIGTERM};
 volatile sig_atomic_t signalled = 0;
 void (*stopStep)(void) = nullptr;
 
-// Notes the signal; from now on both signals have their default effect, so
-// that a second one of either ends the program at once.
+// Notes the signal, and ends any wait of a live HotSync; from now on both
+// signals have their default effect, so that a second one of either ends the
+// program at once.
 void NoteSignal(int) {
     signalled = 1;
+    RequestLinkStop();
     for (int number : STOPPING_SIGNALS)
         std::signal(number, SIG_DFL);
 }
@@ -27,9 +30,8 @@ void StopIfSignalled(void) {
 
 } // namespace
 
-void StopAtNextYieldOnSignal(void (*stop)(void)) {
-    stopStep = stop;
-    SetYieldHook(StopIfSignalled);
+void CatchStopSignals(void) {
+    LinkStopDescriptor(); // made now, as the handler may not make it
     struct sigaction action = {};
     action.sa_handler = NoteSignal;
     action.sa_flags = SA_RESTART;
@@ -38,4 +40,11 @@ void StopAtNextYieldOnSignal(void (*stop)(void)) {
         sigaddset(&action.sa_mask, number);
     for (int number : STOPPING_SIGNALS)
         sigaction(number, &action, nullptr);
+}
+
+void StopAtNextYieldOnSignal(void (*stop)(void)) {
+    stopStep = stop;
+    SetYieldHook(StopIfSignalled);
+    if (signalled == 0)
+        CatchStopSignals();
 }

@@ -3,6 +3,8 @@
 // so that a new option is one row and one small function.
 #include "sync_options.h"
 
+#include "transport_spec.h"
+
 #include "conduit/conduit_exports.h"
 
 #include <cstdlib>
@@ -18,11 +20,18 @@ const long HIGHEST_SYNC_TYPE = 7;
 // that takes none. False, with the reason, for a usage error.
 typedef bool (*ApplyOption)(SyncOptions *options, const std::string &value, std::string *error);
 
+// What an option belongs to.
+enum OptionGroup {
+    OF_A_HOTSYNC, // any HotSync
+    OF_A_LIVE_HOTSYNC, // a HotSync of --listen only
+    AN_ACTION,    // an action of its own, which takes no other option
+};
+
 struct OptionRule {
     const char *name;      // "--folder"
     const char *shortName; // "-q", or nullptr
     const char *valueName; // "DIR" for an option that takes a value, nullptr otherwise
-    bool ofAHotSync;       // else an action of its own, which takes no other option
+    OptionGroup group;
     ApplyOption apply;
     const char *help;      // lines of --help, separated by "\n"
 };
@@ -83,6 +92,48 @@ bool ApplyQuiet(SyncOptions *options, const std::string &, std::string *) {
     return true;
 }
 
+bool ApplyListen(SyncOptions *options, const std::string &value, std::string *error) {
+    TransportSpec spec;
+    if (!ParseTransport(value, &spec, error))
+        return false;
+    options->listen = value;
+    return true;
+}
+
+bool ApplyBind(SyncOptions *options, const std::string &value, std::string *) {
+    options->bind = value;
+    return true;
+}
+
+// The longest wait: its milliseconds fit the 32-bit counts of the waits.
+const long LONGEST_WAIT_SECONDS = 2000000;
+
+bool ApplyWait(SyncOptions *options, const std::string &value, std::string *error) {
+    char *end = nullptr;
+    long seconds = std::strtol(value.c_str(), &end, 10);
+    if (*end != '\0' || seconds < 0 || seconds > LONGEST_WAIT_SECONDS) {
+        *error = "--wait takes a number of seconds from 0 to 2000000, not \"" + value + "\"";
+        return false;
+    }
+    options->waitSeconds = (int)seconds;
+    return true;
+}
+
+bool ApplyKeepListening(SyncOptions *options, const std::string &, std::string *) {
+    options->keepListening = true;
+    return true;
+}
+
+bool ApplyUser(SyncOptions *options, const std::string &value, std::string *) {
+    options->user = value;
+    return true;
+}
+
+bool ApplyBackup(SyncOptions *options, const std::string &value, std::string *) {
+    options->backup = value;
+    return true;
+}
+
 bool ApplyInstall(SyncOptions *options, const std::string &value, std::string *error) {
     options->installFolder = value;
     return SetAction(options, HostAction::Install, error);
@@ -101,22 +152,40 @@ bool ApplyVersion(SyncOptions *options, const std::string &, std::string *error)
 }
 
 const OptionRule OPTIONS[] = {
-    {"--fast", nullptr, nullptr, true, ApplyFast, "a fast HotSync (the conduit's default)"},
-    {"--slow", nullptr, nullptr, true, ApplySlow, "a slow HotSync (the maps are copied the same way)"},
-    {"--do-nothing", nullptr, nullptr, true, ApplyDoNothing, "log that the conduit is set to do nothing, and do nothing"},
-    {"--sync-type", nullptr, "N", true, ApplySyncType,
+    {"--fast", nullptr, nullptr, OF_A_HOTSYNC, ApplyFast, "a fast HotSync (the conduit's default)"},
+    {"--slow", nullptr, nullptr, OF_A_HOTSYNC, ApplySlow, "a slow HotSync (the maps are copied the same way)"},
+    {"--do-nothing", nullptr, nullptr, OF_A_HOTSYNC, ApplyDoNothing,
+     "log that the conduit is set to do nothing, and do nothing"},
+    {"--sync-type", nullptr, "N", OF_A_HOTSYNC, ApplySyncType,
      "the HotSync Manager's sync type N: 0 fast, 1 slow, 6 do nothing;\n"
      "2 to 5 and 7 (its other kinds) copy the maps as 0 does, without the start line\n"
      "Without any of these the stored choice of --configure is used."},
-    {"--folder", nullptr, "DIR", true, ApplyFolder, "use DIR as the application folder for this run only"},
-    {"--log", nullptr, "FILE", true, ApplyLog,
+    {"--folder", nullptr, "DIR", OF_A_HOTSYNC, ApplyFolder, "use DIR as the application folder for this run only"},
+    {"--log", nullptr, "FILE", OF_A_HOTSYNC, ApplyLog,
      "also write every log entry to FILE as JSON Lines, {\"activity\": 22, \"text\": \"...\"};\n"
      "with -, to standard output, and the log for a person to standard error"},
-    {"--quiet", "-q", nullptr, true, ApplyQuiet, "print no log; on failure only the closing summary"},
-    {"--install", nullptr, "DIR", false, ApplyInstall, "store DIR as the application folder (made at the first HotSync)"},
-    {"--configure", nullptr, nullptr, false, ApplyConfigure, "choose what a HotSync does: copy the maps, or do nothing"},
-    {"--help", "-h", nullptr, false, ApplyHelp, "show this text"},
-    {"--version", nullptr, nullptr, false, ApplyVersion, "show the version of veltrin-sync and of its conduit"},
+    {"--quiet", "-q", nullptr, OF_A_HOTSYNC, ApplyQuiet, "print no log; on failure only the closing summary"},
+    {"--listen", nullptr, "TRANSPORT", OF_A_LIVE_HOTSYNC, ApplyListen,
+     "take the HotSync straight from a handheld or emulator, over TRANSPORT:\n"
+     "serial-tcp[:PORT]  an emulator's serial port set to a socket (port 6416)\n"
+     "net[:PORT]         the handheld's network HotSync (port 14238)\n"
+     "serial:DEVICE[@BAUD]  a cradle or cable on DEVICE, up to BAUD (115200)"},
+    {"--bind", nullptr, "ADDRESS", OF_A_LIVE_HOTSYNC, ApplyBind,
+     "listen on ADDRESS instead of 127.0.0.1; a network HotSync has no\n"
+     "password, so any handheld that reaches ADDRESS may HotSync"},
+    {"--wait", nullptr, "SECONDS", OF_A_LIVE_HOTSYNC, ApplyWait,
+     "give up, with exit status 1, when no HotSync began within SECONDS"},
+    {"--keep-listening", nullptr, nullptr, OF_A_LIVE_HOTSYNC, ApplyKeepListening,
+     "serve HotSync after HotSync until SIGINT (Ctrl-C) or SIGTERM"},
+    {"--user", nullptr, "NAME", OF_A_LIVE_HOTSYNC, ApplyUser,
+     "take only the handheld whose HotSync user name is NAME; refuse others"},
+    {"--backup", nullptr, "DIR", OF_A_LIVE_HOTSYNC, ApplyBackup,
+     "also write what was read as a handheld folder in DIR, which a later\n"
+     "veltrin-sync DIR can sync again"},
+    {"--install", nullptr, "DIR", AN_ACTION, ApplyInstall, "store DIR as the application folder (made at the first HotSync)"},
+    {"--configure", nullptr, nullptr, AN_ACTION, ApplyConfigure, "choose what a HotSync does: copy the maps, or do nothing"},
+    {"--help", "-h", nullptr, AN_ACTION, ApplyHelp, "show this text"},
+    {"--version", nullptr, nullptr, AN_ACTION, ApplyVersion, "show the version of veltrin-sync and of its conduit"},
 };
 
 const OptionRule *FindOption(const std::string &name) {
@@ -126,16 +195,27 @@ const OptionRule *FindOption(const std::string &name) {
     return nullptr;
 }
 
-bool CheckCombination(const SyncOptions &options, bool hotSyncOptionGiven, std::string *error) {
-    if (options.action == HostAction::Sync) {
-        if (options.handheld.empty()) {
-            *error = "name the handheld folder to sync (see --help)";
+bool CheckCombination(const SyncOptions &options, bool hotSyncOptionGiven, bool liveOptionGiven, std::string *error) {
+    if (options.action != HostAction::Sync) {
+        if (hotSyncOptionGiven || !options.handheld.empty()) {
+            *error = "--install, --configure, --help and --version take no other options";
             return false;
         }
         return true;
     }
-    if (hotSyncOptionGiven || !options.handheld.empty()) {
-        *error = "--install, --configure, --help and --version take no other options";
+    if (!options.listen.empty()) {
+        if (!options.handheld.empty()) {
+            *error = "--listen takes the HotSync from the handheld itself: name no handheld folder with it";
+            return false;
+        }
+        return true;
+    }
+    if (liveOptionGiven) {
+        *error = "--bind, --wait, --keep-listening, --user and --backup go with --listen (see --help)";
+        return false;
+    }
+    if (options.handheld.empty()) {
+        *error = "name the handheld folder to sync, or --listen TRANSPORT (see --help)";
         return false;
     }
     return true;
@@ -193,12 +273,12 @@ std::string OptionTitle(const OptionRule &rule) {
     return title;
 }
 
-// The help of the rules of one kind, the title in a column of its own.
-std::string OptionHelp(bool ofAHotSync) {
+// The help of the rules of one group, the title in a column of its own.
+std::string OptionHelp(OptionGroup group) {
     const size_t COLUMN = 20;
     std::string text;
     for (const OptionRule &rule : OPTIONS) {
-        if (rule.ofAHotSync != ofAHotSync)
+        if (rule.group != group)
             continue;
         std::string title = "  " + OptionTitle(rule);
         std::string help = rule.help;
@@ -221,6 +301,7 @@ std::string OptionHelp(bool ofAHotSync) {
 bool ParseSyncOptions(int argc, const char *const argv[], SyncOptions *options, std::string *error) {
     bool optionsEnded = false;
     bool hotSyncOptionGiven = false;
+    bool liveOptionGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (!optionsEnded && argument == "--") {
@@ -238,29 +319,34 @@ bool ParseSyncOptions(int argc, const char *const argv[], SyncOptions *options, 
             return false;
         if (!rule->apply(options, value, error))
             return false;
-        hotSyncOptionGiven = hotSyncOptionGiven || rule->ofAHotSync;
+        hotSyncOptionGiven = hotSyncOptionGiven || rule->group != AN_ACTION;
+        liveOptionGiven = liveOptionGiven || (rule->group == OF_A_LIVE_HOTSYNC && rule->apply != ApplyListen);
     }
-    return CheckCombination(*options, hotSyncOptionGiven, error);
+    return CheckCombination(*options, hotSyncOptionGiven, liveOptionGiven, error);
 }
 
 std::string SyncUsageText() {
     return "Usage:\n"
            "  veltrin-sync [OPTION...] [--] HANDHELD\n"
+           "  veltrin-sync --listen TRANSPORT [OPTION...]\n"
            "  veltrin-sync --install DIR | --configure | --help | --version\n"
            "\n"
            "Copies the Veltrin concept maps of a handheld to the desktop, as a HotSync does:\n"
            "each map becomes a PNG picture, a web page and a Zavezazev XML file in the\n"
            "application folder's Data folder, and \"View your Veltrins.html\" lists them all.\n"
-           "Nothing is ever written to the handheld.\n"
+           "Nothing is ever written to the handheld but the HotSync's log.\n"
            "\n"
            "HANDHELD            a handheld folder holding VeltrinDB.pdb and \"Saved Preferences.prc\",\n"
            "                    as a HotSync backup or an emulator leaves them\n"
            "\n"
            "Options of a HotSync (--name=VALUE is the same as --name VALUE):\n" +
-           OptionHelp(true) +
+           OptionHelp(OF_A_HOTSYNC) +
+           "\n"
+           "A HotSync straight from the handheld (--listen):\n" +
+           OptionHelp(OF_A_LIVE_HOTSYNC) +
            "\n"
            "Other actions:\n" +
-           OptionHelp(false) +
+           OptionHelp(AN_ACTION) +
            "\n"
            "The settings live in $XDG_CONFIG_HOME/Orvik/Veltrin.conf (~/.config/Orvik/Veltrin.conf).\n"
            "The HotSync log is printed on standard output, then a summary on standard error;\n"
@@ -268,7 +354,12 @@ std::string SyncUsageText() {
            "SIGINT (Ctrl-C) or SIGTERM stops the HotSync between two steps; a second one at once.\n"
            "One HotSync at a time works on an application folder: another one waits up to\n"
            "three seconds for it, then ends with exit status 1 without touching anything.\n"
+           "With --listen, veltrin-sync waits for one HotSync (a handheld that connects while\n"
+           "one is served is turned away), performs it, writes its log to the handheld's\n"
+           "HotSync log and exits with its status; with --keep-listening it serves one after\n"
+           "another, and SIGINT or SIGTERM ends it, stopping a HotSync under way as above.\n"
            "\n"
-           "Exit status: 0 when the HotSync succeeded, 1 when it failed or was interrupted,\n"
-           "2 for a usage error. See veltrin-sync(1).\n";
+           "Exit status: 0 when the HotSync succeeded (with --keep-listening: every one),\n"
+           "1 when it failed, was interrupted or none came, 2 for a usage error.\n"
+           "See veltrin-sync(1).\n";
 }

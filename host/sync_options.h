@@ -21,6 +21,13 @@ struct SyncOptions {
     std::string logFile;        // --log: JSON Lines copy of the log, "-" for standard output
     std::string handheld;       // the handheld folder
     std::string installFolder;  // --install
+    // A live HotSync (--listen) instead of a handheld folder:
+    std::string listen;         // the transport: serial-tcp[:PORT], net[:PORT], serial:DEVICE[@BAUD]
+    std::string bind = "127.0.0.1"; // --bind: the address to listen on
+    int waitSeconds = -1;       // --wait: give up when no handheld came in that time; -1 never
+    bool keepListening = false; // --keep-listening: HotSync after HotSync until interrupted
+    std::string user;           // --user: the only handheld user name accepted; empty for any
+    std::string backup;         // --backup: where to write what was read as a handheld folder
 };
 
 // Parses the arguments; on a usage error answers false with a one-line reason.

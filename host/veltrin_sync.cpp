@@ -1,8 +1,9 @@
 // veltrin-sync: plays the HotSync Manager's part on Linux. It reads the
 // command line and carries out its action: a HotSync of a handheld folder
-// (host_session.h), storing the application folder, the configuration
-// questions, the help or the version.
+// (host_session.h) or straight from a handheld (live_listener.h), storing the
+// application folder, the configuration questions, the help or the version.
 #include "host_session.h"
+#include "live_listener.h"
 #include "stored_choice.h"
 #include "sync_options.h"
 #include "user_paths.h"
@@ -61,5 +62,5 @@ int main(int argc, char **argv) {
     case HostAction::Sync:
         break;
     }
-    return RunHotSync(options);
+    return options.listen.empty() ? RunHotSync(options) : RunLiveHotSyncs(options);
 }

@@ -35,6 +35,18 @@ bool FuzzDocuments(const uint8_t *data, size_t size, std::string *problem);
 // stand-in too, and one setting written back.
 bool FuzzSettingsFile(const uint8_t *data, size_t size, std::string *problem);
 
+// The bytes as all a handheld sends over a serial HotSync: SLP packets and
+// PADP fragments, the CMP wake-up, messages put together and acknowledged.
+bool FuzzSerialLink(const uint8_t *data, size_t size, std::string *problem);
+
+// The bytes as all a handheld sends over a network HotSync: the NetSync
+// opening and framed messages.
+bool FuzzNetSyncLink(const uint8_t *data, size_t size, std::string *problem);
+
+// The bytes as the handheld's answer to each Desktop Link request of a
+// HotSync of maps, decoded and served by the live Sync Manager.
+bool FuzzDlpAnswer(const uint8_t *data, size_t size, std::string *problem);
+
 // The targets by name, for the programs and tests that go through them all.
 typedef bool (*FuzzEntry)(const uint8_t *data, size_t size, std::string *problem);
 struct FuzzTarget {

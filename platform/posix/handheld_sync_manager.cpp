@@ -2,9 +2,11 @@
 // of the folder, the application preferences are the resources of
 // "Saved Preferences.prc". Only reading is offered, as the conduit only reads.
 // Every operation first counts its call and answers an injected failure if
-// one is set for it (handheld_control.h).
+// one is set for it (handheld_control.h), then goes to the live handheld
+// instead while one is attached (live_sync_manager.h).
 #include "platform/posix/handheld_folder.h"
 #include "platform/posix/handheld_state.h"
+#include "platform/posix/live_sync_manager.h"
 #include "platform/posix/palm_database.h"
 #include "platform/sync_manager.h"
 
@@ -76,6 +78,7 @@ extern "C" SyncStatus SyncRegisterConduit(SyncConduitHandle *conduit) {
     SyncStatus status;
     if (InjectedFailure(SYNC_REGISTER_CONDUIT, &status))
         return status;
+    LIVE_HANDHELD_SERVES(LiveRegisterConduit(conduit));
     Session &session = TheSession();
     *conduit = ++session.lastConduit;
     session.conduits.insert(*conduit);
@@ -86,14 +89,18 @@ extern "C" SyncStatus SyncUnregisterConduit(SyncConduitHandle conduit) {
     SyncStatus status;
     if (InjectedFailure(SYNC_UNREGISTER_CONDUIT, &status))
         return status;
+    LIVE_HANDHELD_SERVES(LiveUnregisterConduit(conduit));
     return TheSession().conduits.erase(conduit) == 1 ? SYNC_ERR_NONE : HANDHELD_ERR_BAD_HANDLE;
 }
 
-extern "C" SyncStatus SyncOpenDatabase(const char *name, int32_t, SyncDatabaseHandle *database,
-                                       uint8_t) {
+// The card and the open mode matter to a live handheld only: a folder has one
+// card, and only reading is offered.
+extern "C" SyncStatus SyncOpenDatabase(const char *name, [[maybe_unused]] int32_t cardNumber,
+                                       SyncDatabaseHandle *database, [[maybe_unused]] uint8_t openMode) {
     SyncStatus status;
     if (InjectedFailure(SYNC_OPEN_DATABASE, &status))
         return status;
+    LIVE_HANDHELD_SERVES(LiveOpenDatabase(name, cardNumber, database, openMode));
     SyncDatabaseHandle handle = FreeDatabaseHandle();
     if (handle == 0)
         return HANDHELD_ERR_TOO_MANY_OPEN;
@@ -110,6 +117,7 @@ extern "C" SyncStatus SyncCloseDatabase(SyncDatabaseHandle database) {
     SyncStatus status;
     if (InjectedFailure(SYNC_CLOSE_DATABASE, &status))
         return status;
+    LIVE_HANDHELD_SERVES(LiveCloseDatabase(database));
     if (TheSession().databases.erase(database) == 0)
         return HANDHELD_ERR_BAD_HANDLE;
     EndReadProgress();
@@ -120,6 +128,7 @@ extern "C" SyncStatus SyncGetDBRecordCount(SyncDatabaseHandle database, uint16_t
     SyncStatus status;
     if (InjectedFailure(SYNC_GET_RECORD_COUNT, &status))
         return status;
+    LIVE_HANDHELD_SERVES(LiveGetRecordCount(database, count));
     const PalmDatabase *open = OpenDatabase(database);
     if (open == nullptr)
         return HANDHELD_ERR_BAD_HANDLE;
@@ -134,6 +143,7 @@ extern "C" SyncStatus SyncReadRecordByIndex(RecordReadRequest *request) {
     SyncStatus status;
     if (InjectedFailure(SYNC_READ_RECORD, &status))
         return status;
+    LIVE_HANDHELD_SERVES(LiveReadRecordByIndex(request));
     if (open == nullptr)
         return HANDHELD_ERR_BAD_HANDLE;
     if (request->recordIndex >= open->entries.size())
@@ -155,6 +165,7 @@ extern "C" SyncStatus SyncReadAppPreference(PreferenceReadRequest *request) {
     SyncStatus status;
     if (InjectedFailure(SYNC_READ_PREFERENCE, &status))
         return status;
+    LIVE_HANDHELD_SERVES(LiveReadAppPreference(request));
     PalmDatabase preferences;
     status = LoadHandheldDatabase(request->backedUp != 0 ? SAVED_PREFERENCES : UNSAVED_PREFERENCES,
                                   ".prc", true, &preferences);
@@ -184,5 +195,6 @@ extern "C" SyncStatus SyncYieldCycles(uint16_t) {
     SyncStatus status;
     if (InjectedFailure(SYNC_YIELD_CYCLES, &status))
         return status;
+    LIVE_HANDHELD_SERVES(LiveYieldCycles());
     return SYNC_ERR_NONE;
 }

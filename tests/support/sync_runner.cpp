@@ -152,7 +152,10 @@ std::vector<std::string> SyncSandbox::Environment() const {
 }
 
 pid_t SyncSandbox::StartSync(const std::vector<std::string> &options, bool logged) {
-    std::vector<std::string> arguments = SyncArguments(options);
+    return StartProgram(SyncArguments(options), logged);
+}
+
+pid_t SyncSandbox::StartProgram(std::vector<std::string> arguments, bool logged) {
     if (logged) {
         std::filesystem::remove(startedLog());
         arguments.insert(arguments.begin(), {"--log", startedLog()});

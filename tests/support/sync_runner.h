@@ -37,6 +37,10 @@ class SyncSandbox {
     // its output; answers its process id. With logged, its log as JSON Lines
     // and its output are kept for StartedSyncResult.
     pid_t StartSync(const std::vector<std::string> &options = {}, bool logged = false);
+    // Starts veltrin-sync with exactly these arguments, as StartSync does.
+    pid_t StartProgram(std::vector<std::string> arguments, bool logged);
+    // What the program started with logged has written to standard error so far.
+    std::string StartedError() const { return ReadWholeFile(startedError()); }
     // The output and log of the last program started with logged, which has ended.
     SyncResult StartedSyncResult(int exitStatus) const;
     // The folder Run starts veltrin-sync in; the test's own when empty.

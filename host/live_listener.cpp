@@ -1,0 +1,194 @@
+// The wait for a handheld on each transport, and the loop of HotSyncs.
+#include "live_listener.h"
+
+#include "host_session.h"
+#include "interruption.h"
+#include "link_timing_setting.h"
+#include "live_session.h"
+#include "transport_spec.h"
+
+#include "platform/posix/link/link_stop.h"
+#include "platform/posix/link/serial_port.h"
+#include "platform/posix/link/tcp_listener.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+enum class Arrival {
+    HotSync,
+    Refused,     // a handheld whose HotSync could not begin
+    WaitOver,
+    Interrupted,
+    Failed,      // the transport itself: nothing more can come
+};
+
+// What is waited on: a listener and its current connection, or a serial port.
+struct Waiting {
+    TransportSpec spec;
+    SyncOptions options;
+    TcpListener listener;
+    ByteStream stream;     // the connection or the port; fd -1 when there is none
+    std::string peer;      // who is connected, for messages
+    std::string where;     // "serial-tcp 127.0.0.1:6416", as messages name it
+    LinkTiming timing;
+};
+
+void Notice(const Waiting &waiting, const std::string &text) {
+    if (!waiting.options.quiet)
+        PrintMessage(text);
+}
+
+void SayWaiting(const Waiting &waiting) {
+    if (!waiting.options.quiet)
+        std::fprintf(stderr, "Waiting for a HotSync on %s ... press the HotSync button\n", waiting.where.c_str());
+}
+
+bool OpenTransport(Waiting *waiting) {
+    std::string error;
+    if (waiting->spec.kind == TransportKind::Serial) {
+        waiting->where = "serial " + waiting->spec.device;
+        waiting->peer = waiting->spec.device;
+        if (OpenSerialPort(waiting->spec.device, &waiting->stream, &error))
+            return true;
+    } else {
+        if (OpenTcpListener(waiting->options.bind, waiting->spec.port, &waiting->listener, &error)) {
+            waiting->where = std::string(TransportName(waiting->spec.kind)) + " " + waiting->listener.address;
+            return true;
+        }
+    }
+    PrintMessage(error);
+    return false;
+}
+
+void HangUp(Waiting *waiting) {
+    if (waiting->spec.kind != TransportKind::Serial)
+        CloseByteStream(&waiting->stream);
+}
+
+// Waits for a connection on the listener; the serial port is always there.
+Arrival Connect(Waiting *waiting, Deadline deadline) {
+    if (waiting->stream.fd >= 0)
+        return Arrival::HotSync;
+    switch (AcceptTcpConnection(&waiting->listener, deadline, &waiting->stream, &waiting->peer)) {
+    case ACCEPTED: break;
+    case ACCEPT_TIMED_OUT: return Arrival::WaitOver;
+    case ACCEPT_STOPPED: return Arrival::Interrupted;
+    case ACCEPT_FAILED:
+        PrintMessage("cannot take a connection on " + waiting->where + ": " + std::strerror(errno));
+        return Arrival::Failed;
+    }
+    waiting->stream.turnAwayFd = waiting->listener.fd;
+    waiting->stream.notices = waiting->options.quiet ? nullptr : stderr;
+    return Arrival::HotSync;
+}
+
+// The transport's opening on the connection or port, until a HotSync begins
+// on it; connections that go before one begins are noted and waited past.
+Arrival AwaitHotSync(Waiting *waiting, DlpLink *link, Deadline deadline) {
+    while (true) {
+        Arrival connected = Connect(waiting, deadline);
+        if (connected != Arrival::HotSync)
+            return connected;
+        LinkOpening opening;
+        if (waiting->spec.kind == TransportKind::Network)
+            opening = OpenNetworkLink(link, &waiting->stream, waiting->timing,
+                                      EarlierDeadline(deadline, DeadlineAfter(waiting->timing.openingTimeoutMs)));
+        else
+            opening = OpenSerialLink(link, &waiting->stream, waiting->timing, waiting->spec.maxBaud,
+                                     waiting->spec.kind == TransportKind::Serial, deadline);
+        switch (opening) {
+        case LINK_OPENED: return Arrival::HotSync;
+        case LINK_INTERRUPTED: return Arrival::Interrupted;
+        case LINK_NOT_STARTED:
+            if (waiting->spec.kind == TransportKind::Serial) {
+                PrintMessage("the serial port " + waiting->spec.device + " was closed");
+                return Arrival::Failed;
+            }
+            Notice(*waiting, "a connection from " + waiting->peer + " ended before a HotSync began");
+            break;
+        case LINK_WAIT_OVER:
+            if (MonotonicMilliseconds() >= deadline)
+                return Arrival::WaitOver;
+            Notice(*waiting, "a connection from " + waiting->peer + " began no HotSync; it was closed");
+            break;
+        case LINK_REFUSED:
+            PrintMessage("a HotSync from " + waiting->peer + " could not begin: " + link->failure);
+            HangUp(waiting);
+            return Arrival::Refused;
+        }
+        HangUp(waiting);
+    }
+}
+
+// After a HotSync: a network HotSync's connection is closed; over a serial
+// link the next one starts at 9600 baud on the same line, unless the link
+// failed and its state is unknown.
+void AfterHotSync(Waiting *waiting, const DlpLink &link) {
+    if (waiting->spec.kind == TransportKind::Network || (link.failed && waiting->spec.kind == TransportKind::SerialTcp)) {
+        HangUp(waiting);
+        return;
+    }
+    std::string error;
+    if (waiting->spec.kind == TransportKind::Serial && !SetSerialSpeed(&waiting->stream, SERIAL_START_BAUD, &error))
+        PrintMessage(error);
+}
+
+std::string Seconds(int seconds) { return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds"); }
+
+Deadline WaitDeadline(const SyncOptions &options) {
+    return options.waitSeconds >= 0 ? DeadlineAfter(options.waitSeconds * 1000) : NO_DEADLINE;
+}
+
+} // namespace
+
+int RunLiveHotSyncs(SyncOptions options) {
+    Waiting waiting;
+    waiting.options = options;
+    std::string error;
+    if (!ParseTransport(options.listen, &waiting.spec, &error)) {
+        PrintMessage(error);
+        return EXIT_USAGE;
+    }
+    std::string unknown;
+    waiting.timing = LinkTimingFromEnvironment(&unknown);
+    if (!unknown.empty())
+        PrintMessage("warning: VELTRIN_LINK_TIMEOUTS: left out what is not understood: " + unknown);
+    HostSession session;
+    session.options = options;
+    if (int status = PrepareSession(&session))
+        return status;
+    CatchStopSignals();
+    if (!OpenTransport(&waiting))
+        return EXIT_FAILURE;
+    int worst = EXIT_SUCCESS;
+    int served = 0;
+    while (true) {
+        SayWaiting(waiting);
+        DlpLink link;
+        Arrival arrival = AwaitHotSync(&waiting, &link, WaitDeadline(options));
+        if (arrival == Arrival::WaitOver) {
+            PrintMessage("no handheld began a HotSync on " + waiting.where + " within " + Seconds(options.waitSeconds));
+            return served > 0 ? worst : EXIT_FAILURE;
+        }
+        if (arrival == Arrival::Interrupted)
+            return options.keepListening ? worst : EXIT_FAILURE;
+        if (arrival == Arrival::Failed)
+            return EXIT_FAILURE;
+        if (arrival == Arrival::HotSync) {
+            if (served > 0 && !StartNextSession(&session))
+                return EXIT_FAILURE;
+            worst = std::max(worst, RunLiveSession(&session, &link));
+            AfterHotSync(&waiting, link);
+        } else {
+            worst = EXIT_FAILURE;
+        }
+        ++served;
+        if (!options.keepListening || LinkStopRequested())
+            return worst;
+    }
+}

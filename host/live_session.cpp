@@ -1,0 +1,144 @@
+// The steps of a live HotSync around the conduit's.
+#include "live_session.h"
+
+#include "handheld_backup.h"
+#include "terminal_text.h"
+
+#include "platform/hotsync_log.h"
+#include "platform/posix/hotsync_log_store.h"
+#include "platform/posix/live_handheld.h"
+
+#include <cstdlib>
+
+namespace {
+
+// What the handheld's log says when this computer turns the HotSync down.
+const char REFUSED_USER[] = "This computer does not take HotSyncs from this handheld. Nothing was synced.\n";
+const char LIBRARY_BUSY[] = "Another HotSync is working on this computer's Veltrin library. Nothing was synced.\n";
+
+// The link of the HotSync the conduit is running, for the stop step.
+DlpLink *runningLink = nullptr;
+
+std::string Printable(const std::string &text) { return EscapeControlBytes(text, ESCAPE_LINE_BREAKS); }
+
+// Sends a request of the session's own; false, with the message printed, when
+// the link failed.
+bool Ask(DlpLink *link, const DlpRequest &request, const std::string &step, LinkMessage *answer,
+         DlpMessageView *view) {
+    if (CallDlp(link, request, answer, view) == DLP_CALL_ANSWERED)
+        return true;
+    PrintMessage("the HotSync failed while " + step + ": " + link->failure);
+    return false;
+}
+
+// The handheld's user name, or false when it cannot be read.
+bool ReadHandheldUser(DlpLink *link, std::string *user) {
+    LinkMessage answer;
+    DlpMessageView view;
+    DlpSysInfo system;
+    DlpUserInfo info;
+    if (!Ask(link, ReadSysInfoRequest(), "reading the handheld's system information", &answer, &view))
+        return false;
+    if (view.errorCode == DLP_ERR_NONE && !DecodeSysInfo(answer, view, &system)) {
+        PrintMessage("the HotSync failed: the handheld's system information is garbled");
+        return false;
+    }
+    if (!Ask(link, ReadUserInfoRequest(), "reading the handheld's user information", &answer, &view))
+        return false;
+    if (view.errorCode != DLP_ERR_NONE || !DecodeUserInfo(answer, view, &info)) {
+        PrintMessage("the HotSync failed: the handheld did not tell its user");
+        return false;
+    }
+    *user = info.userName;
+    return true;
+}
+
+// Ends the sync with the handheld; false when the link failed first.
+bool EndWithHandheld(DlpLink *link, uint16_t termination) {
+    LinkMessage answer;
+    DlpMessageView view;
+    return CallDlp(link, EndOfSyncRequest(termination), &answer, &view) == DLP_CALL_ANSWERED;
+}
+
+// A HotSync turned down before the conduit: the handheld is told why, and
+// nothing is written.
+void TurnDown(DlpLink *link, const char *handheldText) {
+    LinkMessage answer;
+    DlpMessageView view;
+    CallDlp(link, AddSyncLogEntryRequest(handheldText), &answer, &view);
+    EndWithHandheld(link, DLP_END_OTHER);
+}
+
+// Whether the conduit's session ended as a success: its last end entry.
+bool ConduitSucceeded(void) {
+    for (size_t i = HotSyncLogCount(); i > 0; --i) {
+        int32_t activity = HotSyncLogActivity(i - 1);
+        if (activity == LOG_SYNC_DONE || activity == LOG_SYNC_FAILED)
+            return activity == LOG_SYNC_DONE;
+    }
+    return false;
+}
+
+// After the conduit: its log to the handheld, the end of the sync, the live
+// handheld detached. A link that failed before the end makes the HotSync a
+// failure whatever the conduit logged.
+void EndLiveHotSync(HostSession *session, DlpLink *link, uint16_t termination) {
+    if (!link->failed)
+        SendHotSyncLogToHandheld();
+    if (!link->failed && !EndWithHandheld(link, termination))
+        LogAddEntry(("The connection to the handheld was lost at the end of the HotSync: " + link->failure + ".").c_str(),
+                    LOG_TEXT, 0);
+    session->endFailed = link->failed;
+    DetachLiveHandheld();
+}
+
+void WriteBackup(HostSession *session) {
+    std::string error;
+    const LiveCapture &capture = LiveHandheldCapture();
+    if (session->options.backup.empty())
+        return;
+    if (!WriteHandheldBackup(capture, session->options.backup, &error)) {
+        PrintMessage("the backup of the handheld failed: " + error);
+        session->endFailed = true;
+        return;
+    }
+    if (capture.records.size() < capture.recordCount)
+        PrintMessage("warning: the backup in " + session->options.backup + " holds " +
+                     std::to_string(capture.records.size()) + " of the handheld's " +
+                     std::to_string(capture.recordCount) + " records: the others could not be read");
+}
+
+// The stop step at the yield after a signal: the handheld gets the log so far
+// and is told the HotSync was cancelled here, then the session ends as an
+// interrupted folder HotSync does.
+void StopLiveSession(void) {
+    EndLiveHotSync(RunningSession(), runningLink, DLP_END_CANCELLED);
+    MarkSessionInterrupted();
+    ExitAfterSession(RunningSession());
+}
+
+} // namespace
+
+int RunLiveSession(HostSession *session, DlpLink *link) {
+    std::string user;
+    if (!ReadHandheldUser(link, &user))
+        return EXIT_FAILURE;
+    if (!session->options.user.empty() && user != session->options.user) {
+        TurnDown(link, REFUSED_USER);
+        PrintMessage("refused the HotSync of the handheld of \"" + Printable(user) + "\": only the handheld of \"" +
+                     Printable(session->options.user) + "\" is taken (--user); nothing was synced");
+        return EXIT_FAILURE;
+    }
+    if (!session->options.quiet)
+        PrintMessage("HotSync from the handheld of \"" + Printable(user) + "\"");
+    if (int status = LockLibrary(session)) {
+        TurnDown(link, LIBRARY_BUSY);
+        return status;
+    }
+    runningLink = link;
+    AttachLiveHandheld(link);
+    RunConduit(session, StopLiveSession);
+    EndLiveHotSync(session, link, ConduitSucceeded() ? DLP_END_NORMAL : DLP_END_OTHER);
+    WriteBackup(session);
+    return FinishSession(session);
+}

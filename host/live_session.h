@@ -1,0 +1,15 @@
+// One live HotSync, once the transport's opening is done: the handheld's
+// system and user information read, a handheld of another user refused
+// (--user), the conduit run on the live handheld exactly as on a folder, the
+// session's log written to the handheld's own HotSync log, the sync ended
+// with the status that tells the handheld whether it succeeded, and what was
+// read written out (--backup). The steps around the conduit are a folder
+// HotSync's (host_session.h).
+#pragma once
+
+#include "host_session.h"
+
+#include "platform/posix/link/dlp_link.h"
+
+// Runs the HotSync over link; answers its exit status (0 succeeded, 1 failed).
+int RunLiveSession(HostSession *session, DlpLink *link);

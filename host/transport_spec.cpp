@@ -1,0 +1,80 @@
+// Reading the transport of --listen.
+#include "transport_spec.h"
+
+#include "platform/posix/link/serial_port.h"
+
+#include <cstdlib>
+
+namespace {
+
+// A whole decimal number from 1 to highest.
+bool ParseNumber(const std::string &text, unsigned long highest, unsigned long *number) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)
+        return false;
+    *number = std::strtoul(text.c_str(), nullptr, 10);
+    return *number >= 1 && *number <= highest;
+}
+
+bool ParsePort(const std::string &name, const std::string &rest, uint16_t fallback, TransportSpec *spec,
+               std::string *error) {
+    spec->port = fallback;
+    if (rest.empty())
+        return true;
+    unsigned long port = 0;
+    if (rest[0] != ':' || !ParseNumber(rest.substr(1), 65535, &port)) {
+        *error = "--listen " + name + " takes a port from 1 to 65535 after a colon, not \"" + rest + "\"";
+        return false;
+    }
+    spec->port = (uint16_t)port;
+    return true;
+}
+
+bool ParseSerial(const std::string &rest, TransportSpec *spec, std::string *error) {
+    size_t at = rest.rfind('@');
+    spec->device = rest.substr(0, at);
+    spec->maxBaud = DEFAULT_MAX_BAUD;
+    if (spec->device.empty()) {
+        *error = "--listen serial: names the serial port, as in serial:/dev/ttyUSB0";
+        return false;
+    }
+    if (at == std::string::npos)
+        return true;
+    unsigned long baud = 0;
+    if (!ParseNumber(rest.substr(at + 1), 4000000, &baud) || !IsSerialSpeed((uint32_t)baud)) {
+        *error = "--listen serial: the speed after @ is one of 9600, 19200, 38400, 57600, 115200 and 230400, not \"" +
+                 rest.substr(at + 1) + "\"";
+        return false;
+    }
+    spec->maxBaud = (uint32_t)baud;
+    return true;
+}
+
+} // namespace
+
+bool ParseTransport(const std::string &text, TransportSpec *spec, std::string *error) {
+    spec->port = 0;
+    spec->maxBaud = DEFAULT_MAX_BAUD;
+    if (text.rfind("serial-tcp", 0) == 0) {
+        spec->kind = TransportKind::SerialTcp;
+        return ParsePort("serial-tcp", text.substr(10), SERIAL_TCP_PORT, spec, error);
+    }
+    if (text.rfind("net", 0) == 0) {
+        spec->kind = TransportKind::Network;
+        return ParsePort("net", text.substr(3), NETWORK_PORT, spec, error);
+    }
+    if (text.rfind("serial:", 0) == 0) {
+        spec->kind = TransportKind::Serial;
+        return ParseSerial(text.substr(7), spec, error);
+    }
+    *error = "--listen takes serial-tcp[:PORT], net[:PORT] or serial:DEVICE[@BAUD], not \"" + text + "\"";
+    return false;
+}
+
+const char *TransportName(TransportKind kind) {
+    switch (kind) {
+    case TransportKind::SerialTcp: return "serial-tcp";
+    case TransportKind::Network: return "net";
+    case TransportKind::Serial: return "serial";
+    }
+    return "serial";
+}

@@ -1,0 +1,47 @@
+// The byte stream under the HotSync protocols: a connected TCP socket, a
+// serial port or, in tests, one end of a socket pair. Reads and writes wait
+// at most until a deadline, end early when a stop is requested
+// (link_stop.h), and meanwhile turn away anyone else who connects to the
+// listener the stream came from, so that one HotSync runs at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// A point in time on the monotonic clock, in milliseconds.
+typedef int64_t Deadline;
+const Deadline NO_DEADLINE = INT64_MAX;
+
+int64_t MonotonicMilliseconds(void);
+// Now plus milliseconds; a negative time is no deadline at all.
+Deadline DeadlineAfter(int milliseconds);
+Deadline EarlierDeadline(Deadline a, Deadline b);
+
+struct ByteStream {
+    int fd = -1;               // non-blocking
+    bool socket = false;       // written with send(), which never raises SIGPIPE
+    int turnAwayFd = -1;       // a listener whose new connections are closed while this one is served
+    FILE *notices = nullptr;   // where a connection turned away is told; nullptr: nowhere
+    bool stopWakes = true;     // a stop request ends a wait with STREAM_STOPPED
+};
+
+enum StreamStatus {
+    STREAM_OK,
+    STREAM_TIMED_OUT, // the deadline passed
+    STREAM_CLOSED,    // the other side closed the connection
+    STREAM_STOPPED,   // a stop was requested
+    STREAM_FAILED,    // the system refused; errno tells why
+};
+
+// Waits for bytes and reads what is there, at most size of them, into data.
+StreamStatus ReadSome(ByteStream *stream, uint8_t *data, size_t size, size_t *read, Deadline deadline);
+// Writes all size bytes.
+StreamStatus WriteAll(ByteStream *stream, const uint8_t *data, size_t size, Deadline deadline);
+
+// Opens a stream over an open descriptor: made non-blocking, closed with the stream.
+bool AttachByteStream(int fd, ByteStream *stream);
+void CloseByteStream(ByteStream *stream);
+
+// A few words for a person: "the handheld closed the connection".
+const char *StreamStatusText(StreamStatus status);

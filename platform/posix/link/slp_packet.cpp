@@ -1,0 +1,108 @@
+// SLP framing: building a packet, and finding sound packets in a stream of bytes.
+#include "platform/posix/link/slp_packet.h"
+#include "platform/posix/link/link_message.h"
+
+#include <cstring>
+
+namespace {
+
+const uint8_t SIGNATURE[3] = {0xBE, 0xEF, 0xED};
+
+uint8_t HeaderSum(const uint8_t *header) {
+    unsigned sum = 0;
+    for (size_t i = 0; i < SLP_HEADER_SIZE - 1; ++i)
+        sum += header[i];
+    return (uint8_t)sum;
+}
+
+void Drop(SlpScanner *scanner, size_t count) {
+    std::memmove(scanner->buffer, scanner->buffer + count, scanner->length - count);
+    scanner->length -= count;
+}
+
+// Moves the first signature to the front. Without one, keeps only a tail that
+// may be the start of the next. False when no whole signature is there.
+bool FindSignature(SlpScanner *scanner) {
+    size_t at = 0;
+    while (at + sizeof SIGNATURE <= scanner->length &&
+           std::memcmp(scanner->buffer + at, SIGNATURE, sizeof SIGNATURE) != 0)
+        ++at;
+    if (at + sizeof SIGNATURE > scanner->length) {
+        size_t keep = sizeof SIGNATURE - 1;
+        while (keep > 0 && (keep > scanner->length ||
+                            std::memcmp(scanner->buffer + scanner->length - keep, SIGNATURE, keep) != 0))
+            --keep;
+        Drop(scanner, scanner->length - keep);
+        return false;
+    }
+    Drop(scanner, at);
+    return true;
+}
+
+} // namespace
+
+uint16_t SlpCrc16(const uint8_t *data, size_t size) {
+    uint16_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= (uint16_t)(data[i] << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) != 0 ? (uint16_t)(crc << 1 ^ 0x1021) : (uint16_t)(crc << 1);
+    }
+    return crc;
+}
+
+size_t EncodeSlpPacket(uint8_t type, uint8_t transaction, const uint8_t *body, size_t size,
+                       uint8_t out[SLP_MAX_PACKET]) {
+    std::memcpy(out, SIGNATURE, sizeof SIGNATURE);
+    out[3] = SLP_SOCKET_DLP;
+    out[4] = SLP_SOCKET_DLP;
+    out[5] = type;
+    PutBigEndian16(out + 6, (uint16_t)size);
+    out[8] = transaction;
+    out[9] = HeaderSum(out);
+    if (size > 0)
+        std::memcpy(out + SLP_HEADER_SIZE, body, size);
+    PutBigEndian16(out + SLP_HEADER_SIZE + size, SlpCrc16(out, SLP_HEADER_SIZE + size));
+    return SLP_HEADER_SIZE + size + SLP_CRC_SIZE;
+}
+
+size_t SlpScannerRoom(const SlpScanner &scanner) { return sizeof scanner.buffer - scanner.length; }
+
+size_t SlpPush(SlpScanner *scanner, const uint8_t *data, size_t size) {
+    size_t taken = size < SlpScannerRoom(*scanner) ? size : SlpScannerRoom(*scanner);
+    if (taken > 0)
+        std::memcpy(scanner->buffer + scanner->length, data, taken);
+    scanner->length += taken;
+    return taken;
+}
+
+bool SlpNextPacket(SlpScanner *scanner, SlpPacket *packet) {
+    while (FindSignature(scanner)) {
+        if (scanner->length < SLP_HEADER_SIZE)
+            return false;
+        const uint8_t *header = scanner->buffer;
+        size_t size = BigEndian16(header + 6);
+        if (HeaderSum(header) != header[9] || size > SLP_MAX_BODY) {
+            ++scanner->rejected;
+            Drop(scanner, sizeof SIGNATURE);
+            continue;
+        }
+        size_t whole = SLP_HEADER_SIZE + size + SLP_CRC_SIZE;
+        if (scanner->length < whole)
+            return false;
+        if (SlpCrc16(header, SLP_HEADER_SIZE + size) != BigEndian16(header + SLP_HEADER_SIZE + size)) {
+            ++scanner->rejected;
+            Drop(scanner, sizeof SIGNATURE);
+            continue;
+        }
+        packet->destination = header[3];
+        packet->source = header[4];
+        packet->type = header[5];
+        packet->transaction = header[8];
+        packet->size = size;
+        std::memcpy(packet->body, header + SLP_HEADER_SIZE, size);
+        Drop(scanner, whole);
+        return true;
+    }
+    return false;
+}

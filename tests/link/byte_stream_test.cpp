@@ -1,0 +1,180 @@
+// The transports: reads that end at their deadline, when the other side hangs
+// up or when a stop is requested; the TCP listener, its accept time-out and
+// the turning away of a second connection; a serial port (a pseudo-terminal)
+// at the speeds a HotSync agrees on.
+#include "platform/posix/link/byte_stream.h"
+#include "platform/posix/link/link_stop.h"
+#include "platform/posix/link/serial_port.h"
+#include "platform/posix/link/tcp_listener.h"
+#include "support/socket_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+class Stream : public ::testing::Test {
+  protected:
+    SocketPeer peer;
+    void SetUp() override { ClearLinkStop(); }
+    void TearDown() override { ClearLinkStop(); }
+    StreamStatus Read(std::string *bytes, int waitMs) {
+        uint8_t buffer[64];
+        size_t got = 0;
+        StreamStatus status = ReadSome(peer.desktop(), buffer, sizeof buffer, &got, DeadlineAfter(waitMs));
+        bytes->assign((const char *)buffer, got);
+        return status;
+    }
+};
+
+TEST_F(Stream, ReadsWhatIsThereAndWritesAll) {
+    peer.Send("hello");
+    std::string bytes;
+    ASSERT_EQ(Read(&bytes, 100), STREAM_OK);
+    EXPECT_EQ(bytes, "hello");
+    std::string big(100000, 'w');
+    EXPECT_EQ(WriteAll(peer.desktop(), (const uint8_t *)big.data(), 50000, DeadlineAfter(100)), STREAM_OK);
+    EXPECT_EQ(peer.Take().size(), 50000u);
+}
+
+TEST_F(Stream, EndsAtTheDeadline) {
+    int64_t started = MonotonicMilliseconds();
+    std::string bytes;
+    EXPECT_EQ(Read(&bytes, 50), STREAM_TIMED_OUT);
+    int64_t took = MonotonicMilliseconds() - started;
+    EXPECT_GE(took, 50);
+    EXPECT_LT(took, 1000);
+}
+
+TEST_F(Stream, TellsAHangUp) {
+    peer.Close();
+    std::string bytes;
+    EXPECT_EQ(Read(&bytes, 1000), STREAM_CLOSED);
+    EXPECT_EQ(WriteAll(peer.desktop(), (const uint8_t *)"x", 1, DeadlineAfter(100)), STREAM_CLOSED);
+}
+
+TEST_F(Stream, AStopRequestEndsAWaitUnlessTheStreamIgnoresIt) {
+    LinkStopDescriptor();
+    RequestLinkStop();
+    std::string bytes;
+    int64_t started = MonotonicMilliseconds();
+    EXPECT_EQ(Read(&bytes, 60000), STREAM_STOPPED);
+    EXPECT_LT(MonotonicMilliseconds() - started, 1000);
+    peer.desktop()->stopWakes = false;
+    EXPECT_EQ(Read(&bytes, 20), STREAM_TIMED_OUT);
+}
+
+uint16_t PortOf(const TcpListener &listener) {
+    struct sockaddr_in address;
+    socklen_t length = sizeof address;
+    getsockname(listener.fd, (struct sockaddr *)&address, &length);
+    return ntohs(address.sin_port);
+}
+
+int Connect(uint16_t port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    EXPECT_EQ(connect(fd, (struct sockaddr *)&address, sizeof address), 0);
+    return fd;
+}
+
+TEST(TcpListening, AcceptsOnTheBoundAddressAndTurnsAwayASecondConnection) {
+    TcpListener listener;
+    std::string error;
+    ASSERT_TRUE(OpenTcpListener("127.0.0.1", 0, &listener, &error)) << error;
+    EXPECT_EQ(listener.address.rfind("127.0.0.1:", 0), 0u);
+    ByteStream stream;
+    std::string peer;
+    EXPECT_EQ(AcceptTcpConnection(&listener, DeadlineAfter(30), &stream, &peer), ACCEPT_TIMED_OUT);
+
+    int first = Connect(PortOf(listener));
+    ASSERT_EQ(AcceptTcpConnection(&listener, DeadlineAfter(1000), &stream, &peer), ACCEPTED);
+    EXPECT_EQ(peer.rfind("127.0.0.1:", 0), 0u);
+    EXPECT_TRUE(stream.socket);
+
+    // While the first is served, a second one is closed as soon as the
+    // served stream waits, and the notice names it.
+    int second = Connect(PortOf(listener));
+    char *noticeText = nullptr;
+    size_t noticeSize = 0;
+    FILE *notices = open_memstream(&noticeText, &noticeSize);
+    stream.turnAwayFd = listener.fd;
+    stream.notices = notices;
+    uint8_t byte;
+    size_t got;
+    EXPECT_EQ(ReadSome(&stream, &byte, 1, &got, DeadlineAfter(100)), STREAM_TIMED_OUT);
+    std::fclose(notices);
+    EXPECT_NE(std::string(noticeText).find("turned away a connection from 127.0.0.1:"), std::string::npos);
+    std::free(noticeText);
+    char answer;
+    EXPECT_EQ(read(second, &answer, 1), 0); // closed
+    ASSERT_EQ(write(first, "a", 1), 1);
+    EXPECT_EQ(ReadSome(&stream, &byte, 1, &got, DeadlineAfter(1000)), STREAM_OK);
+    close(first);
+    close(second);
+    CloseByteStream(&stream);
+    CloseTcpListener(&listener);
+}
+
+TEST(TcpListening, SaysWhyItCannotListen) {
+    TcpListener listener;
+    std::string error;
+    EXPECT_FALSE(OpenTcpListener("no-such-host.invalid", 6416, &listener, &error));
+    EXPECT_NE(error.find("cannot listen on no-such-host.invalid"), std::string::npos);
+    TcpListener first;
+    ASSERT_TRUE(OpenTcpListener("127.0.0.1", 0, &first, &error));
+    EXPECT_FALSE(OpenTcpListener("127.0.0.1", PortOf(first), &listener, &error));
+    EXPECT_NE(error.find("Address already in use"), std::string::npos);
+    CloseTcpListener(&first);
+}
+
+TEST(SerialPort, OpensAPseudoTerminalRawAndChangesItsSpeed) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    ByteStream stream;
+    std::string error;
+    ASSERT_TRUE(OpenSerialPort(ptsname(master), &stream, &error)) << error;
+    struct termios settings;
+    ASSERT_EQ(tcgetattr(stream.fd, &settings), 0);
+    EXPECT_EQ(cfgetospeed(&settings), B9600);
+    EXPECT_EQ(settings.c_lflag & (ICANON | ECHO), 0u);
+    ASSERT_TRUE(SetSerialSpeed(&stream, 115200, &error)) << error;
+    ASSERT_EQ(tcgetattr(stream.fd, &settings), 0);
+    EXPECT_EQ(cfgetospeed(&settings), B115200);
+    EXPECT_FALSE(SetSerialSpeed(&stream, 12345, &error));
+
+    const uint8_t bytes[] = {0xbe, 0xef, 0xed, 0x0a, 0x0d, 0x00};
+    ASSERT_EQ(write(master, bytes, sizeof bytes), (ssize_t)sizeof bytes);
+    uint8_t got[16];
+    size_t count = 0, total = 0;
+    while (total < sizeof bytes && ReadSome(&stream, got + total, sizeof got - total, &count, DeadlineAfter(1000)) ==
+                                       STREAM_OK)
+        total += count;
+    EXPECT_EQ(std::string((const char *)got, total), std::string((const char *)bytes, sizeof bytes)); // no translation
+    CloseByteStream(&stream);
+    close(master);
+}
+
+TEST(SerialPort, RefusesWhatIsNotATerminal) {
+    ByteStream stream;
+    std::string error;
+    EXPECT_FALSE(OpenSerialPort("/dev/null", &stream, &error));
+    EXPECT_NE(error.find("/dev/null"), std::string::npos);
+    EXPECT_FALSE(OpenSerialPort("/no/such/port", &stream, &error));
+    EXPECT_EQ(SerialSpeedAtMost(100000), 57600u);
+    EXPECT_EQ(SerialSpeedAtMost(1200), 9600u);
+}
+
+} // namespace

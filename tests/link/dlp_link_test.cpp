@@ -1,0 +1,124 @@
+// The Desktop Link connection over each framing: opened and used as the
+// recorded desktops did, failing for good at the first broken exchange, and
+// kept alive while the conduit works.
+#include "platform/posix/link/dlp_link.h"
+#include "read_veltrin.h"
+#include "support/socket_peer.h"
+#include "support/recordings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Link : public ::testing::Test {
+  protected:
+    SocketPeer peer;
+    DlpLink link;
+    DlpCallStatus Call(const DlpRequest &request, DlpMessageView *view) {
+        LinkMessage answer;
+        return CallDlp(&link, request, &answer, view);
+    }
+};
+
+TEST_F(Link, NetworkLinkOpensAndCallsAsRecorded) {
+    std::vector<RecordedEvent> events = LoadRecording("no-op-test.net");
+    std::string handheld = SentBy(events, true);
+    std::string desktop = SentBy(events, false);
+    std::vector<std::string> answers = NetSyncMessages(handheld);
+    peer.Send(handheld.substr(0, 28 + 56 + 14) + NetSyncFramed(3, answers[3]));
+    ASSERT_EQ(OpenNetworkLink(&link, peer.desktop(), QuickTiming(), DeadlineAfter(500)), LINK_OPENED);
+    DlpMessageView view;
+    ASSERT_EQ(Call(ReadSysInfoRequest(), &view), DLP_CALL_ANSWERED);
+    EXPECT_EQ(view.errorCode, 0);
+    EXPECT_EQ(ToHex(peer.Take()), ToHex(desktop.substr(0, 56 + 52 + 14)));
+}
+
+TEST_F(Link, SerialLinkOpensAndCallsAsRecorded) {
+    const std::vector<std::string> &handheld = ReadVeltrinPackets(true);
+    std::string opening;
+    for (size_t i = 0; i < 10; ++i)
+        opening += handheld[i]; // loopback test packets
+    opening += RecordedPadp(true, PADP_DATA, 0xFF, PADP_FIRST | PADP_LAST) +
+               RecordedPadp(true, PADP_ACK, 0xFF, PADP_FIRST | PADP_LAST) +
+               RecordedPadp(true, PADP_ACK, 1, PADP_FIRST | PADP_LAST) +
+               RecordedPadp(true, PADP_DATA, 1, PADP_FIRST | PADP_LAST);
+    peer.Send(opening);
+    ASSERT_EQ(OpenSerialLink(&link, peer.desktop(), QuickTiming(), 115200, false, DeadlineAfter(500)), LINK_OPENED);
+    DlpMessageView view;
+    ASSERT_EQ(Call(ReadSysInfoRequest(), &view), DLP_CALL_ANSWERED);
+    const std::vector<std::string> &desktop = ReadVeltrinPackets(false);
+    EXPECT_EQ(ToHex(peer.Take()), ToHex(desktop[0] + desktop[1] + desktop[2] + desktop[3]));
+}
+
+TEST_F(Link, AConnectionClosedBeforeItsOpeningIsNoHotSync) {
+    peer.Close();
+    EXPECT_EQ(OpenSerialLink(&link, peer.desktop(), QuickTiming(), 115200, false, NO_DEADLINE), LINK_NOT_STARTED);
+    SocketPeer other;
+    other.Close();
+    EXPECT_EQ(OpenNetworkLink(&link, other.desktop(), QuickTiming(), NO_DEADLINE), LINK_NOT_STARTED);
+}
+
+TEST_F(Link, WhatComesFirstOnANetworkIsAHotSyncOnlyWhenItIsTheOpening) {
+    peer.Send(NetSyncFramed(0xFF, FromHex("12345678"))); // no opening
+    EXPECT_EQ(OpenNetworkLink(&link, peer.desktop(), QuickTiming(), DeadlineAfter(500)), LINK_NOT_STARTED);
+    SocketPeer cut;
+    std::vector<std::string> opening = NetSyncMessages(SentBy(LoadRecording("no-op-test.net"), true));
+    cut.Send(NetSyncFramed(0xFF, opening[0]));
+    cut.Close(); // a HotSync that began and broke off
+    EXPECT_EQ(OpenNetworkLink(&link, cut.desktop(), QuickTiming(), DeadlineAfter(500)), LINK_REFUSED);
+    EXPECT_EQ(link.failure, "the connection was closed");
+}
+
+TEST_F(Link, FailsForGoodAtTheFirstBrokenExchange) {
+    link.kind = LINK_NETWORK;
+    link.stream = peer.desktop();
+    link.timing = QuickTiming();
+    link.transaction = 2;
+    peer.Send(NetSyncFramed(9, FromHex("92000000"))); // the answer of another transaction
+    DlpMessageView view;
+    EXPECT_EQ(Call(ReadSysInfoRequest(), &view), DLP_CALL_LINK_FAILED);
+    EXPECT_EQ(link.failure, "the handheld's message was garbled");
+    peer.Take();
+    peer.Send(NetSyncFramed(4, FromHex("90000000")));
+    EXPECT_EQ(Call(ReadUserInfoRequest(), &view), DLP_CALL_LINK_FAILED);
+    EXPECT_EQ(peer.Take(), ""); // nothing more was sent
+}
+
+TEST_F(Link, AGarbledOrMismatchedAnswerFailsTheLink) {
+    link.kind = LINK_NETWORK;
+    link.stream = peer.desktop();
+    link.timing = QuickTiming();
+    link.transaction = 2;
+    peer.Send(NetSyncFramed(3, FromHex("99000000")));
+    DlpMessageView view;
+    EXPECT_EQ(Call(ReadSysInfoRequest(), &view), DLP_CALL_LINK_FAILED);
+    EXPECT_EQ(link.failure, "the handheld answered another request");
+}
+
+TEST_F(Link, IsKeptAliveOnlyWhenNothingHasPassedForAWhile) {
+    link.kind = LINK_SERIAL;
+    link.stream = peer.desktop();
+    link.padp.stream = peer.desktop();
+    link.timing = QuickTiming();
+    link.timing.keepAliveMs = 60000;
+    link.transaction = 5;
+    link.lastExchange = MonotonicMilliseconds();
+    KeepDlpLinkAlive(&link);
+    EXPECT_EQ(peer.Take(), "");
+    link.lastExchange -= 60000;
+    KeepDlpLinkAlive(&link);
+    EXPECT_EQ(ToHex(peer.Take()), ToHex(HandheldPacket(2, 5, FromHex("04c00000"))));
+
+    SocketPeer network;
+    DlpLink netLink;
+    netLink.kind = LINK_NETWORK;
+    netLink.stream = network.desktop();
+    netLink.timing = QuickTiming();
+    netLink.transaction = 5;
+    network.Send(NetSyncFramed(6, FromHex("ae000000")));
+    KeepDlpLinkAlive(&netLink);
+    EXPECT_FALSE(netLink.failed);
+    EXPECT_EQ(ToHex(network.Take()), ToHex(NetSyncFramed(6, FromHex("2e00"))));
+}
+
+} // namespace

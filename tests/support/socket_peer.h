@@ -1,0 +1,42 @@
+// The far end of a link in the protocol tests: one end of a socket pair is
+// the desktop's byte stream, the test writes the handheld's bytes into the
+// other and reads back what the desktop sent. The socket buffers hold a whole
+// exchange, so the tests need no second thread.
+#pragma once
+
+#include "platform/posix/link/byte_stream.h"
+
+#include <string>
+
+class SocketPeer {
+  public:
+    SocketPeer();
+    ~SocketPeer();
+    SocketPeer(const SocketPeer &) = delete;
+    SocketPeer &operator=(const SocketPeer &) = delete;
+
+    ByteStream *desktop() { return &desktop_; }
+    // The handheld sends bytes.
+    void Send(const std::string &bytes);
+    // The handheld hangs up.
+    void Close();
+    // Everything the desktop has sent that was not taken yet.
+    std::string Take();
+
+  private:
+    ByteStream desktop_;
+    int peer_ = -1;
+};
+
+// An SLP packet to the desktop's socket, built by the tests' own code: for
+// handheld packets the recordings do not hold (damaged, hostile).
+std::string HandheldPacket(unsigned type, unsigned transaction, const std::string &body);
+// A message behind its NetSync header.
+std::string NetSyncFramed(unsigned transaction, const std::string &message);
+// A PADP fragment's body: type, flags, a 2-byte size (4 bytes with the
+// long-form flag 0x10), then the payload.
+std::string PadpBody(unsigned type, unsigned flags, unsigned size, const std::string &payload);
+
+// Short time-outs, so that a test that waits one out takes a moment.
+struct LinkTiming;
+LinkTiming QuickTiming();
