@@ -91,21 +91,18 @@ int StopRun(ConversionRun *run) {
 int PrepareDesktop(ConversionRun *run, SyncDatabaseHandle database) {
     if (LocateDesktopFolder(run->dataFolder, &run->tzHours) != RESULT_OK)
         return RESULT_QUIT;
-    if (CreateDrawingSurface(&run->surface) != RESULT_OK) {
-        ReportError("We can't prepare the drawing of your Veltrins.", (int32_t)GetLastError());
-        return RESULT_QUIT;
-    }
+    if (CreateDrawingSurface(&run->surface) != RESULT_OK)
+        return FailStep(RESULT_QUIT, "We can't prepare the drawing of your Veltrins.", (int32_t)GetLastError());
     run->surfaceMade = true;
     PrepareMapFonts(&run->surface);
     if (CountDesktopMaps(&run->desktopFiles) != RESULT_OK)
         return RESULT_QUIT;
     uint32_t total = (uint32_t)run->recordCount + run->desktopFiles.count;
-    if (total > MAX_CATALOGUE_TOTAL) {
-        ReportError("We can't work with this many Veltrins at once. Please move some of the pictures out of "
-                    "your Veltrin Data folder.",
-                    (int32_t)total);
-        return RESULT_QUIT;
-    }
+    if (total > MAX_CATALOGUE_TOTAL)
+        return FailStep(RESULT_QUIT,
+                        "We can't work with this many Veltrins at once. Please move some of the pictures out of "
+                        "your Veltrin Data folder.",
+                        (int32_t)total);
     run->desktopCount = (uint16_t)run->desktopFiles.count;
     run->catalogueMade = true;
     if (AllocateCatalogue((uint16_t)total, &run->catalogue) != RESULT_OK)
@@ -179,9 +176,10 @@ RecordOutcome ConvertRecord(ConversionRun *run, uint16_t i) {
         return RECORD_DONE;
     const MapRecord *record = (const MapRecord *)run->workingCopy;
     if (ParseMapRecord(record, &run->map) != RESULT_OK) {
-        SetErrorMessage("One of your Veltrins is invalid. Please check to make sure all Veltrins have a valid "
-                        "name and author");
-        LogError();
+        // The number is the one the parse left, which tells the reason.
+        ReportError("One of your Veltrins is invalid. Please check to make sure all Veltrins have a valid name "
+                    "and author",
+                    ErrorNumber);
         return RECORD_DONE;
     }
     makeBelData(record, i);

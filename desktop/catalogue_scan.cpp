@@ -11,6 +11,7 @@
 #include "platform/win_files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,19 +29,12 @@ bool MakeSearchPattern(char pattern[PATTERN_SIZE]) {
 
 bool IsFolder(const WIN32_FIND_DATAA *found) { return (found->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
-int QuitRun(const char *message, int32_t number) {
-    ReportError(message, number);
-    return RESULT_QUIT;
-}
-
 // The scan stops at the first file that is no usable map picture, naming it.
 int ReportUnusableFile(const char *fileName, int status) {
-    SetErrorMessage("We can't load information about the Veltrin file \"");
-    AppendErrorMessage(fileName);
-    AppendErrorMessage("\" on your computer.");
-    ErrorNumber = status;
-    LogError();
-    return RESULT_QUIT;
+    char message[ERROR_MESSAGE_SIZE];
+    std::snprintf(message, sizeof message, "We can't load information about the Veltrin file \"%s\" on your computer.",
+                  fileName);
+    return FailStep(RESULT_QUIT, message, status);
 }
 
 // Keeps one more name; false when there is no room for it.
@@ -76,29 +70,30 @@ int CountDesktopMaps(DesktopFiles *files) {
     ReleaseDesktopFiles(files);
     char pattern[PATTERN_SIZE];
     if (!MakeSearchPattern(pattern))
-        return QuitRun("Find Failed", 0);
+        return FailStep(RESULT_QUIT, "Find Failed", 0);
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern, &found);
     if (search == INVALID_HANDLE_VALUE) {
         DWORD lastError = GetLastError();
         if (lastError == ERROR_NO_MORE_FILES || lastError == ERROR_FILE_NOT_FOUND)
             return RESULT_OK;
-        return QuitRun("Find Failed", (int32_t)lastError);
+        return FailStep(RESULT_QUIT, "Find Failed", (int32_t)lastError);
     }
     do {
         if (!IsFolder(&found) && !KeepName(files, found.cFileName)) {
             FindClose(search);
-            return QuitRun("We can't get space to work with information about your Veltrins.", 0);
+            return FailStep(RESULT_QUIT, "We can't get space to work with information about your Veltrins.", 0);
         }
     } while (FindNextFileA(search, &found));
     DWORD lastError = GetLastError();
     if (lastError != ERROR_NO_MORE_FILES) {
         FindClose(search);
-        return QuitRun("Find Got Lost", (int32_t)lastError);
+        return FailStep(RESULT_QUIT, "Find Got Lost", (int32_t)lastError);
     }
     SetLastError(0);
     if (!FindClose(search))
-        return QuitRun("We're done searching for files, but Windows doesn't agree.", (int32_t)GetLastError());
+        return FailStep(RESULT_QUIT, "We're done searching for files, but Windows doesn't agree.",
+                        (int32_t)GetLastError());
     return RESULT_OK;
 }
 

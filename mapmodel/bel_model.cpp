@@ -90,8 +90,7 @@ int PrepareRunState(uint16_t recordCount) {
     if (ModelSlots.bel == nullptr || ModelSlots.title == nullptr || ModelSlots.author == nullptr ||
         ModelSlots.xmlFileName == nullptr) {
         ReleaseRunState();
-        ReportError("We can't get space to keep the Zavezazev models of your Veltrins.", 0);
-        return RESULT_QUIT;
+        return FailStep(RESULT_QUIT, "We can't get space to keep the Zavezazev models of your Veltrins.", 0);
     }
     ModelSlots.slotCount = recordCount;
     return RESULT_OK;
