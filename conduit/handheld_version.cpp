@@ -18,7 +18,7 @@ const char TOO_OLD_MESSAGE[] = "Your version of Veltrin is too old. Please go to
 
 } // namespace
 
-int CheckHandheldVersion(void) {
+StepResult CheckHandheldVersion(void) {
     uint16_t stored = 0;
     PreferenceReadRequest request;
     std::memset(&request, 0, sizeof request);

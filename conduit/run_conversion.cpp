@@ -83,12 +83,12 @@ void ReleaseRun(ConversionRun *run) {
 int StopRun(ConversionRun *run) {
     LogReportRequest();
     ReleaseRun(run);
-    return -1;
+    return RUN_STOPPED;
 }
 
 // Preparation steps that touch the desktop: the folder, the surface and its
 // fonts, the catalogue of the maps already there, and the XML models' slots.
-int PrepareDesktop(ConversionRun *run, SyncDatabaseHandle database) {
+StepResult PrepareDesktop(ConversionRun *run, SyncDatabaseHandle database) {
     if (LocateDesktopFolder(run->dataFolder, &run->tzHours) != RESULT_OK)
         return RESULT_QUIT;
     if (CreateDrawingSurface(&run->surface) != RESULT_OK)
@@ -201,7 +201,7 @@ RecordOutcome ConvertRecord(ConversionRun *run, uint16_t i) {
         GiveUpMap(run, entry);
         return RECORD_DONE;
     }
-    int drawn = DrawMap(&run->map, &run->surface);
+    StepResult drawn = DrawMap(&run->map, &run->surface);
     if (drawn == RESULT_QUIT)
         return RECORD_STOPS_RUN;
     if (drawn != RESULT_OK || !NameMapFiles(run, i, entry) ||
@@ -228,11 +228,11 @@ int StopAtEnd(ConversionRun *run) {
 // Settles the final catalogue and writes the pages, the index and the XML files.
 int FinishRun(ConversionRun *run) {
     ReleaseRecordBuffers(run);
-    if (DropFailedEntries(&run->catalogue) == 0)
+    if (DropFailedEntries(&run->catalogue) == NO_ENTRY_LEFT)
         return StopRun(run);
     SortCatalogue(&run->catalogue);
     YieldToHost();
-    if (ResolveDuplicates(&run->catalogue) == 0)
+    if (ResolveDuplicates(&run->catalogue) == NO_ENTRY_LEFT)
         return StopRun(run);
     if (WriteMapPages(&run->catalogue) != RESULT_OK)
         return StopAtEnd(run);
@@ -247,7 +247,7 @@ int FinishRun(ConversionRun *run) {
     ReleaseRun(run);
     if (errorsLogged)
         LogReportRequest();
-    return 0;
+    return RUN_COMPLETED;
 }
 
 // The run over its record: preparation, the loop over the records, finishing.
@@ -258,7 +258,7 @@ int Run(ConversionRun *run, SyncDatabaseHandle database) {
     }
     if (CheckHandheldVersion() != RESULT_OK) {
         ReleaseRecordBuffers(run);
-        return -1;
+        return RUN_STOPPED;
     }
     SyncStatus status = SyncGetDBRecordCount(database, &run->recordCount);
     if (status != SYNC_ERR_NONE) {
@@ -267,7 +267,7 @@ int Run(ConversionRun *run, SyncDatabaseHandle database) {
     }
     if (run->recordCount == 0) {
         ReleaseRecordBuffers(run);
-        return 0;
+        return RUN_COMPLETED;
     }
     if (PrepareDesktop(run, database) != RESULT_OK)
         return StopRun(run);
@@ -285,7 +285,7 @@ int RunConversion(SyncDatabaseHandle database) {
     if (run == nullptr) {
         ReportError("We can't get space to read from the handheld.", 0);
         LogReportRequest();
-        return -1;
+        return RUN_STOPPED;
     }
     int result = Run(run, database);
     std::free(run);

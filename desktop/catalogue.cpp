@@ -17,7 +17,7 @@ bool IsKept(const CatalogueEntry *entry) { return entry->state == ENTRY_DESKTOP 
 
 } // namespace
 
-int AllocateCatalogue(uint16_t total, Catalogue *catalogue) {
+StepResult AllocateCatalogue(uint16_t total, Catalogue *catalogue) {
     catalogue->count = 0;
     // Every slot starts empty, so that a failure part way leaves exactly the
     // entries that exist for ReleaseCatalogue.

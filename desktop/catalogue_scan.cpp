@@ -30,11 +30,11 @@ bool MakeSearchPattern(char pattern[PATTERN_SIZE]) {
 bool IsFolder(const WIN32_FIND_DATAA *found) { return (found->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
 // The scan stops at the first file that is no usable map picture, naming it.
-int ReportUnusableFile(const char *fileName, int status) {
+StepResult ReportUnusableFile(const char *fileName, StepResult status) {
     char message[ERROR_MESSAGE_SIZE];
     std::snprintf(message, sizeof message, "We can't load information about the Veltrin file \"%s\" on your computer.",
                   fileName);
-    return FailStep(RESULT_QUIT, message, status);
+    return FailStep(RESULT_QUIT, message, (int32_t)status);
 }
 
 // Keeps one more name; false when there is no room for it.
@@ -66,7 +66,7 @@ bool IsGone(const char *fileName) {
 
 } // namespace
 
-int CountDesktopMaps(DesktopFiles *files) {
+StepResult CountDesktopMaps(DesktopFiles *files) {
     ReleaseDesktopFiles(files);
     char pattern[PATTERN_SIZE];
     if (!MakeSearchPattern(pattern))
@@ -97,12 +97,12 @@ int CountDesktopMaps(DesktopFiles *files) {
     return RESULT_OK;
 }
 
-int ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount, const DesktopFiles *files) {
+StepResult ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount, const DesktopFiles *files) {
     uint16_t slots = desktopCount < catalogue->count ? desktopCount : catalogue->count;
     uint16_t slot = 0;
     const char *name = files->names;
     for (uint32_t i = 0; i < files->count && slot < slots; ++i, name += std::strlen(name) + 1) {
-        int status = ReadPngMapInfo(name, catalogue->entries[slot]);
+        StepResult status = ReadPngMapInfo(name, catalogue->entries[slot]);
         if (status == RESULT_QUIT && IsGone(name))
             continue;
         if (status != RESULT_OK)

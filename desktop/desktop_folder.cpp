@@ -43,7 +43,7 @@ float StandardOffsetHours() {
 
 // The application folder's path as the installer stored it. The key is closed
 // on every way out.
-int ReadAppFolder(char folder[PATH_SIZE]) {
+StepResult ReadAppFolder(char folder[PATH_SIZE]) {
     HKEY key;
     LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, FOLDER_KEY, 0, KEY_READ, &key);
     if (opened != ERROR_SUCCESS)
@@ -75,7 +75,7 @@ int ReadAppFolder(char folder[PATH_SIZE]) {
 // Changes into the application folder, creating it from the root of the
 // current drive (the separator alone names it) when it is missing. Its creation gives no notice: the
 // empty sub-folders are noticed next.
-int EnterAppFolder() {
+StepResult EnterAppFolder() {
     if (ChangeFolder(AppFolder) == 0)
         return RESULT_OK;
     ChangeFolder(VELTRIN_PATH_SEPARATOR);
@@ -88,7 +88,7 @@ int EnterAppFolder() {
 // missing; its notice goes first into the message, unless a notice is there
 // already. A folder made but not entered counts as not made: nothing is ever
 // written into the folder above it instead.
-int EnterSubFolder(const char *name, const char *notice, const char *failure, bool *repaired) {
+StepResult EnterSubFolder(const char *name, const char *notice, const char *failure, bool *repaired) {
     if (ChangeFolder(name) == 0)
         return RESULT_OK;
     if (!*repaired)
@@ -101,7 +101,7 @@ int EnterSubFolder(const char *name, const char *notice, const char *failure, bo
 
 } // namespace
 
-int LocateDesktopFolder(char dataFolder[PATH_SIZE], float *tzHours) {
+StepResult LocateDesktopFolder(char dataFolder[PATH_SIZE], float *tzHours) {
     *tzHours = StandardOffsetHours();
     SetErrorMessage("");
 

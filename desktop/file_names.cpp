@@ -75,7 +75,7 @@ NameUse TestName(const char *currentFolder, const char *pngFile) {
 
 // Numbers the name until it is free; RESULT_OK, or RESULT_NEXT_MAP after
 // reporting why no free name was found.
-int NumberUntilFree(char pngFile[FILE_NAME_SIZE]) {
+StepResult NumberUntilFree(char pngFile[FILE_NAME_SIZE]) {
     char currentFolder[PATH_SIZE];
     if (GetCurrentFolder(currentFolder, sizeof currentFolder) != 0)
         return FailStep(RESULT_NEXT_MAP,
@@ -124,8 +124,8 @@ void MakeFileStem(const MapData *map, char pngFile[FILE_NAME_SIZE]) {
     std::snprintf(pngFile, FILE_NAME_SIZE, "%s%s.png", chosen, padding);
 }
 
-int MakeUniqueFileName(char pngFile[FILE_NAME_SIZE]) {
-    int result = NumberUntilFree(pngFile);
+StepResult MakeUniqueFileName(char pngFile[FILE_NAME_SIZE]) {
+    StepResult result = NumberUntilFree(pngFile);
     // A map given up has its name emptied, so that nothing is deleted on its
     // account.
     if (result != RESULT_OK)

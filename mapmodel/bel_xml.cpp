@@ -99,7 +99,7 @@ void FormatBelXml(TextBuffer *text, int32_t slot) {
                      "</veltxml>");
 }
 
-int WriteBelXmlFiles(const Catalogue *catalogue) {
+StepResult WriteBelXmlFiles(const Catalogue *catalogue) {
     TextBuffer text;
     if (!StartTextBuffer(&text, XML_BUFFER_SIZE, true))
         return FailStep(RESULT_QUIT, NO_SPACE_FOR_XML, 0);

@@ -87,7 +87,7 @@ void AppendRow(TextBuffer *text, const CatalogueEntry *entry) {
 
 // The old page can't be replaced by the new one: a folder of its name, or a
 // page that may not be deleted.
-int ReportPageNotReplaced(int errorCode) {
+StepResult ReportPageNotReplaced(int errorCode) {
     LogNotice("Trouble Re-creating index file.");
     char message[64];
     // "FIle" is the system's own spelling, kept exactly as it has always been logged.
@@ -97,7 +97,7 @@ int ReportPageNotReplaced(int errorCode) {
 
 // Writes the page whole and only then puts it in the old one's place, so that
 // a failure leaves the old page and never a part of the new one.
-int WriteIndexFile(const TextBuffer *text) {
+StepResult WriteIndexFile(const TextBuffer *text) {
     int errorCode = 0;
     switch (WriteTextFile(INDEX_PAGE_NAME, text->bytes, text->length, LINE_END_AS_IS, &errorCode)) {
     case TEXT_FILE_WRITTEN:
@@ -113,7 +113,7 @@ int WriteIndexFile(const TextBuffer *text) {
 }
 
 // The page's steps once AppFolder is the current directory.
-int ReplaceIndexPage(TextBuffer *text, const Catalogue *catalogue) {
+StepResult ReplaceIndexPage(TextBuffer *text, const Catalogue *catalogue) {
     if (BuildIndexPage(text, catalogue) != RESULT_OK)
         return RESULT_QUIT;
     return WriteIndexFile(text);
@@ -121,7 +121,7 @@ int ReplaceIndexPage(TextBuffer *text, const Catalogue *catalogue) {
 
 } // namespace
 
-int BuildIndexPage(TextBuffer *text, const Catalogue *catalogue) {
+StepResult BuildIndexPage(TextBuffer *text, const Catalogue *catalogue) {
     EmptyTextBuffer(text);
     AppendText(text, PAGE_WARNING_LINES);
     AppendVersionLine(text);
@@ -135,7 +135,7 @@ int BuildIndexPage(TextBuffer *text, const Catalogue *catalogue) {
     return RESULT_OK;
 }
 
-int WriteIndexPage(const Catalogue *catalogue) {
+StepResult WriteIndexPage(const Catalogue *catalogue) {
     TextBuffer text;
     if (!StartTextBuffer(&text, INDEX_BUFFER_SIZE, true))
         return FailStep(RESULT_QUIT, NO_SPACE_FOR_INDEX, 0);
@@ -144,7 +144,7 @@ int WriteIndexPage(const Catalogue *catalogue) {
         ReleaseTextBuffer(&text);
         return FailStep(RESULT_QUIT, NO_APP_FOLDER, errorCode);
     }
-    int status = ReplaceIndexPage(&text, catalogue);
+    StepResult status = ReplaceIndexPage(&text, catalogue);
     ReleaseTextBuffer(&text);
     // The XML files that follow are written into the data folder.
     if (ChangeFolder(DATA_FOLDER_NAME) != 0 && status == RESULT_OK)

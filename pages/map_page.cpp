@@ -33,7 +33,7 @@ const char NOTES_AUTHOR[] = "Riff";
 // The quoted name, " by " and the author, in the title (attribute mode) or
 // the heading (element content).
 // RESULT_OK, or RESULT_NEXT_MAP after the failure has been reported.
-int AppendNameByAuthor(TextBuffer *text, const CatalogueEntry *entry, int mode) {
+StepResult AppendNameByAuthor(TextBuffer *text, const CatalogueEntry *entry, int mode) {
     AppendText(text, "\"");
     if (AppendConverted(text, entry->name, mode) != RESULT_OK)
         return FailStep(RESULT_NEXT_MAP, NO_ROOM_FOR_TITLE, TITLE_NAME_FAILED);
@@ -79,7 +79,7 @@ void AppendNextLink(TextBuffer *text, const CatalogueEntry *next) {
 
 } // namespace
 
-int FormatMapPage(TextBuffer *text, uint16_t index, const Catalogue *catalogue) {
+StepResult FormatMapPage(TextBuffer *text, uint16_t index, const Catalogue *catalogue) {
     const CatalogueEntry *entry = catalogue->entries[index];
     EmptyTextBuffer(text);
     AppendText(text, PAGE_WARNING_LINES PAGE_DOCTYPE_LINES "<HTML LANG=\"en\">\n"
@@ -123,7 +123,7 @@ int FormatMapPage(TextBuffer *text, uint16_t index, const Catalogue *catalogue) 
     return RESULT_OK;
 }
 
-int WriteMapPages(const Catalogue *catalogue) {
+StepResult WriteMapPages(const Catalogue *catalogue) {
     TextBuffer text;
     if (!StartTextBuffer(&text, PAGE_BUFFER_SIZE, false))
         return FailStep(RESULT_QUIT, "We can't get space to work with the HTML file for your Veltrins.", 0);

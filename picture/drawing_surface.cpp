@@ -30,7 +30,7 @@ const char NO_PICTURE_MESSAGE[] = "We couldn't make the picture of this Veltrin.
 
 } // namespace
 
-int CreateDrawingSurface(DrawingSurface *surface) {
+StepResult CreateDrawingSurface(DrawingSurface *surface) {
     std::memset(surface, 0, sizeof *surface);
     HDC screen = GetDC(nullptr);
     surface->dc = CreateCompatibleDC(screen);
@@ -56,7 +56,7 @@ void PrepareMapFonts(DrawingSurface *surface) {
 
 // A picture with no pixels, or one the system cannot make, gives up the map
 // rather than leaving the renderer to draw into nothing.
-int MakeMapBitmap(const Rect16 *bounds, DrawingSurface *surface) {
+StepResult MakeMapBitmap(const Rect16 *bounds, DrawingSurface *surface) {
     int width = bounds->right - bounds->left;
     int height = bounds->bottom - bounds->top;
     if (width < 1 || height < 1)

@@ -86,7 +86,7 @@ size_t DibRowLength(const BITMAP &info) {
 
 // Reads the bitmap (not selected into the context) into the surface's
 // pixels, bottom row first, and points rows at them top row first.
-int ReadPicturePixels(DrawingSurface *surface) {
+StepResult ReadPicturePixels(DrawingSurface *surface) {
     BITMAP info;
     if (GetObjectA(surface->bitmap, sizeof info, &info) == 0)
         return FailStep(RESULT_QUIT, NO_PIXELS_MESSAGE, (int32_t)GetLastError());
@@ -145,7 +145,7 @@ int ArrowDirection(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 }
 
 // A link whose ends coincide has no direction: it is drawn without an arrow.
-int DrawLink(const MapNode *source, const MapNode *target, int j, DrawingSurface *surface) {
+StepResult DrawLink(const MapNode *source, const MapNode *target, int j, DrawingSurface *surface) {
     HDC dc = surface->dc;
     int saved = SaveDC(dc);
     int dx, dy;
@@ -196,7 +196,7 @@ void DrawNode(const MapNode *node, DrawingSurface *surface) {
 
 // The pixels are read after the drawing state is restored, so that the
 // bitmap is not selected while it is read.
-int DrawMap(const MapData *map, DrawingSurface *surface) {
+StepResult DrawMap(const MapData *map, DrawingSurface *surface) {
     HDC dc = surface->dc;
     int saved = SaveDC(dc);
     SetBkColor(dc, WHITE);
@@ -207,7 +207,7 @@ int DrawMap(const MapData *map, DrawingSurface *surface) {
         for (int j = 0; j < count; ++j) {
             if (map->nodes[i].links[j] != 1)
                 continue;
-            int status = DrawLink(&map->nodes[i], &map->nodes[j], j, surface);
+            StepResult status = DrawLink(&map->nodes[i], &map->nodes[j], j, surface);
             if (status != RESULT_OK) {
                 RestoreDC(dc, saved);
                 return status;

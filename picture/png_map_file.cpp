@@ -143,7 +143,7 @@ bool TakeFileNames(CatalogueEntry *entry, const char *fileName) {
 
 // The identity from the six text entries, in file order; the last of a
 // repeated key counts.
-int TakeMapTexts(const png_text *texts, int count, const char *fileName, CatalogueEntry *entry) {
+StepResult TakeMapTexts(const png_text *texts, int count, const char *fileName, CatalogueEntry *entry) {
     if (count != MAP_TEXT_COUNT) {
         entry->state = ENTRY_FAILED;
         return RESULT_NEXT_MAP;
@@ -172,7 +172,7 @@ int TakeMapTexts(const png_text *texts, int count, const char *fileName, Catalog
 
 } // namespace
 
-int WritePngMapFile(float tzHours, const char *fileName, const MapData *map, const DrawingSurface *surface) {
+StepResult WritePngMapFile(float tzHours, const char *fileName, const MapData *map, const DrawingSurface *surface) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr)
         return FailStep(RESULT_NEXT_MAP, "We can't get space to store the graphic part of your Veltrin.", 0);
@@ -205,7 +205,7 @@ int WritePngMapFile(float tzHours, const char *fileName, const MapData *map, con
     return RESULT_OK;
 }
 
-int ReadPngMapInfo(const char *fileName, CatalogueEntry *entry) {
+StepResult ReadPngMapInfo(const char *fileName, CatalogueEntry *entry) {
     FILE *file = OpenStream(fileName, "rb");
     if (file == nullptr)
         return RESULT_QUIT;
@@ -237,7 +237,7 @@ int ReadPngMapInfo(const char *fileName, CatalogueEntry *entry) {
     png_read_info(png, info);
     png_textp texts = nullptr;
     int count = png_get_text(png, info, &texts, nullptr);
-    int result = TakeMapTexts(texts, count, fileName, entry);
+    StepResult result = TakeMapTexts(texts, count, fileName, entry);
     png_destroy_read_struct(&png, &info, nullptr);
     CloseStream(file);
     return result;
