@@ -8,6 +8,7 @@
 #include "desktop/replacement_file.h"
 #include "platform/file_system.h"
 #include "platform/win_module.h"
+#include "resources/resource_ids.h"
 
 #include <cstdio>
 
@@ -20,8 +21,11 @@ struct WebImage {
 
 // In the order they are checked and reported.
 const WebImage WEB_IMAGES[] = {
-    {"rightArrow.gif", 113}, {"upArrow.gif", 114}, {"leftArrow.gif", 111},
-    {"Orvik_logo.jpeg", 115}, {"VeltrinLogo.gif", 112},
+    {"rightArrow.gif", RIGHT_ARROW_IMAGE},
+    {"upArrow.gif", UP_ARROW_IMAGE},
+    {"leftArrow.gif", LEFT_ARROW_IMAGE},
+    {"Orvik_logo.jpeg", ORVIK_LOGO_IMAGE},
+    {"VeltrinLogo.gif", VELTRIN_LOGO_IMAGE},
 };
 
 const char MODULE_FILE_NAME[] = "Veltrin.dll";
