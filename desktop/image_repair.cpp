@@ -4,7 +4,6 @@
 #include "desktop/desktop_folder.h"
 
 #include "conduit/error_report.h"
-#include "desktop/folders.h"
 #include "desktop/replacement_file.h"
 #include "platform/file_system.h"
 #include "platform/win_module.h"

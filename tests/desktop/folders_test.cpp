@@ -3,6 +3,7 @@
 #include "desktop/folders.h"
 
 #include "desktop_test_support.h"
+#include "platform/file_system.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
