@@ -94,6 +94,7 @@ bool RepairImages(int *missing) {
         if (module == nullptr)
             module = LoadLibraryA(MODULE_FILE_NAME);
         if (module == nullptr) {
+            // "Veltrin.dll.dll" is the system's own text, logged exactly so.
             AppendErrorMessage("\nCannot load Veltrin.dll.dll, which is required for auto-repair");
             repaired = false;
             continue;
