@@ -1,30 +1,27 @@
-// The conversion run: preparation, the record loop and the finishing steps,
+// The conversion run: preparation, the record loop (each record read and
+// taken down its road, conduit/map_conversion.h) and the finishing steps,
 // each stage called in its fixed order, with the stage's status deciding
 // whether to go on, give up the map or stop. Every exit releases exactly what
 // exists at that point.
 #include "conduit/run_conversion.h"
 
 #include "conduit/error_report.h"
+#include "conduit/map_conversion.h"
 #include "conduit/status.h"
 #include "desktop/catalogue.h"
 #include "desktop/desktop_folder.h"
-#include "desktop/file_names.h"
 #include "mapmodel/bel_model.h"
 #include "mapmodel/bel_xml.h"
-#include "mapmodel/map_layout.h"
 #include "mapmodel/map_record.h"
 #include "pages/index_page.h"
 #include "pages/map_page.h"
 #include "picture/drawing_surface.h"
-#include "picture/map_renderer.h"
-#include "picture/png_map_file.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-const int16_t MAX_MAP_EXTENT = 2860;
 const uint32_t MAX_CATALOGUE_TOTAL = 0xffff;
 
 // Everything the run holds while it runs.
@@ -38,18 +35,11 @@ struct ConversionRun {
     Catalogue catalogue;
     bool catalogueMade;
     char dataFolder[PATH_SIZE];
-    float tzHours;
-    DrawingSurface surface;
+    MapConversion conversion; // the surface, the time-zone hours and the current map
     bool surfaceMade;
     bool runStateMade;
-    MapData map;
-    Rect16 extent;
     bool errorsLogged;
 };
-
-enum RecordOutcome { RECORD_DONE, RECORD_STOPS_RUN };
-
-void YieldToHost(void) { SyncYieldCycles(1); }
 
 bool TakeRecordBuffers(ConversionRun *run) {
     run->readBuffer = (unsigned char *)std::malloc(RECORD_BUFFER_SIZE);
@@ -72,7 +62,7 @@ void ReleaseRun(ConversionRun *run) {
         ReleaseCatalogue(&run->catalogue);
     run->catalogueMade = false;
     if (run->surfaceMade)
-        DestroyDrawingSurface(&run->surface);
+        DestroyDrawingSurface(&run->conversion.surface);
     run->surfaceMade = false;
     if (run->runStateMade)
         ReleaseRunState();
@@ -83,29 +73,26 @@ void ReleaseRun(ConversionRun *run) {
 int StopRun(ConversionRun *run) {
     LogReportRequest();
     ReleaseRun(run);
-    return -1;
+    return RUN_STOPPED;
 }
 
 // Preparation steps that touch the desktop: the folder, the surface and its
 // fonts, the catalogue of the maps already there, and the XML models' slots.
-int PrepareDesktop(ConversionRun *run, SyncDatabaseHandle database) {
-    if (LocateDesktopFolder(run->dataFolder, &run->tzHours) != RESULT_OK)
+StepResult PrepareDesktop(ConversionRun *run, SyncDatabaseHandle database) {
+    if (LocateDesktopFolder(run->dataFolder, &run->conversion.tzHours) != RESULT_OK)
         return RESULT_QUIT;
-    if (CreateDrawingSurface(&run->surface) != RESULT_OK) {
-        ReportError("We can't prepare the drawing of your Veltrins.", (int32_t)GetLastError());
-        return RESULT_QUIT;
-    }
+    if (CreateDrawingSurface(&run->conversion.surface) != RESULT_OK)
+        return FailStep(RESULT_QUIT, "We can't prepare the drawing of your Veltrins.", (int32_t)GetLastError());
     run->surfaceMade = true;
-    PrepareMapFonts(&run->surface);
+    PrepareMapFonts(&run->conversion.surface);
     if (CountDesktopMaps(&run->desktopFiles) != RESULT_OK)
         return RESULT_QUIT;
     uint32_t total = (uint32_t)run->recordCount + run->desktopFiles.count;
-    if (total > MAX_CATALOGUE_TOTAL) {
-        ReportError("We can't work with this many Veltrins at once. Please move some of the pictures out of "
-                    "your Veltrin Data folder.",
-                    (int32_t)total);
-        return RESULT_QUIT;
-    }
+    if (total > MAX_CATALOGUE_TOTAL)
+        return FailStep(RESULT_QUIT,
+                        "We can't work with this many Veltrins at once. Please move some of the pictures out of "
+                        "your Veltrin Data folder.",
+                        (int32_t)total);
     run->desktopCount = (uint16_t)run->desktopFiles.count;
     run->catalogueMade = true;
     if (AllocateCatalogue((uint16_t)total, &run->catalogue) != RESULT_OK)
@@ -122,17 +109,6 @@ int PrepareDesktop(ConversionRun *run, SyncDatabaseHandle database) {
     run->request.bufferSize = (uint16_t)RECORD_BUFFER_SIZE;
     run->request.bufferAddress = SyncBufferAddress(run->readBuffer);
     return RESULT_OK;
-}
-
-// A map given up after its entry was filled: logged as skipped, marked failed,
-// its names forgotten (its picture was never written, and a later map of this
-// run may be given the same names), its picture released.
-void GiveUpMap(ConversionRun *run, CatalogueEntry *entry) {
-    LogMapSkipped(run->map.name, run->map.author);
-    run->errorsLogged = true;
-    entry->state = ENTRY_FAILED;
-    ForgetEntryFiles(entry);
-    ReleaseMapPicture(&run->surface);
 }
 
 // A map deleted on the handheld without archiving it leaves only its place
@@ -166,71 +142,20 @@ bool ReadRecord(ConversionRun *run, uint16_t i, CatalogueEntry *entry) {
     return true;
 }
 
-bool IsTooLarge(const Rect16 &extent) {
-    return extent.right - extent.left >= MAX_MAP_EXTENT || extent.bottom - extent.top >= MAX_MAP_EXTENT;
-}
-
-// Names the map's files and keeps its title, author and XML name for the
-// XML export. False when no unique name could be found.
-bool NameMapFiles(ConversionRun *run, uint16_t i, CatalogueEntry *entry) {
-    MakeFileStem(&run->map, entry->pngFile);
-    if (MakeUniqueFileName(entry->pngFile) != RESULT_OK)
-        return false;
-    MakeHtmlName(entry->htmlFile, entry->pngFile);
-    MakeXmlName(entry->xmlFile, entry->pngFile);
-    KeepModelNames(i, &run->map, entry);
-    return true;
-}
-
-// One record's road: read, parse, model, entry, layout, picture, names, PNG.
-RecordOutcome ConvertRecord(ConversionRun *run, uint16_t i) {
+// Reads record i and takes it down its road. False when the run cannot go on.
+bool ConvertRecord(ConversionRun *run, uint16_t i) {
     CatalogueEntry *entry = run->catalogue.entries[run->desktopCount + i];
-    ClearMapData(&run->map);
     YieldToHost();
     if (!ReadRecord(run, i, entry))
-        return RECORD_DONE;
-    const MapRecord *record = (const MapRecord *)run->workingCopy;
-    if (ParseMapRecord(record, &run->map) != RESULT_OK) {
-        SetErrorMessage("One of your Veltrins is invalid. Please check to make sure all Veltrins have a valid "
-                        "name and author");
-        LogError();
-        return RECORD_DONE;
-    }
-    makeBelData(record, i);
-    FillCatalogueEntry(entry, &run->map);
-    entry->record = i;
-    YieldToHost();
-
-    LayoutMap(&run->map, &run->surface);
-    ComputeMapExtent(&run->map, &run->extent);
-    if (IsTooLarge(run->extent)) {
-        ReportError("This Veltrin is too large for the desktop. Please make it smaller by moving nodes closer "
-                    "together.",
-                    0);
-        GiveUpMap(run, entry);
-        return RECORD_DONE;
-    }
-    YieldToHost();
-    if (MakeMapBitmap(&run->extent, &run->surface) != RESULT_OK) {
-        GiveUpMap(run, entry);
-        return RECORD_DONE;
-    }
-    int drawn = DrawMap(&run->map, &run->surface);
-    if (drawn == RESULT_QUIT)
-        return RECORD_STOPS_RUN;
-    if (drawn != RESULT_OK || !NameMapFiles(run, i, entry) ||
-        WritePngMapFile(run->tzHours, entry->pngFile, &run->map, &run->surface) != RESULT_OK) {
-        GiveUpMap(run, entry);
-        return RECORD_DONE;
-    }
-    ReleaseMapPicture(&run->surface);
-    YieldToHost();
-    return RECORD_DONE;
+        return true;
+    RecordOutcome outcome = ConvertMapRecord(&run->conversion, (const MapRecord *)run->workingCopy, i, entry);
+    if (outcome == RECORD_GIVEN_UP)
+        run->errorsLogged = true;
+    return outcome != RECORD_STOPS_RUN;
 }
 
 int StopInsideLoop(ConversionRun *run) {
-    LogRunStopped(run->map.name, run->map.author);
-    ReleaseMapPicture(&run->surface);
+    LogRunStopped(run->conversion.map.name, run->conversion.map.author);
     return StopRun(run);
 }
 
@@ -242,11 +167,11 @@ int StopAtEnd(ConversionRun *run) {
 // Settles the final catalogue and writes the pages, the index and the XML files.
 int FinishRun(ConversionRun *run) {
     ReleaseRecordBuffers(run);
-    if (DropFailedEntries(&run->catalogue) == 0)
+    if (DropFailedEntries(&run->catalogue) == NO_ENTRY_LEFT)
         return StopRun(run);
     SortCatalogue(&run->catalogue);
     YieldToHost();
-    if (ResolveDuplicates(&run->catalogue) == 0)
+    if (ResolveDuplicates(&run->catalogue) == NO_ENTRY_LEFT)
         return StopRun(run);
     if (WriteMapPages(&run->catalogue) != RESULT_OK)
         return StopAtEnd(run);
@@ -261,7 +186,7 @@ int FinishRun(ConversionRun *run) {
     ReleaseRun(run);
     if (errorsLogged)
         LogReportRequest();
-    return 0;
+    return RUN_COMPLETED;
 }
 
 // The run over its record: preparation, the loop over the records, finishing.
@@ -272,7 +197,7 @@ int Run(ConversionRun *run, SyncDatabaseHandle database) {
     }
     if (CheckHandheldVersion() != RESULT_OK) {
         ReleaseRecordBuffers(run);
-        return -1;
+        return RUN_STOPPED;
     }
     SyncStatus status = SyncGetDBRecordCount(database, &run->recordCount);
     if (status != SYNC_ERR_NONE) {
@@ -281,12 +206,12 @@ int Run(ConversionRun *run, SyncDatabaseHandle database) {
     }
     if (run->recordCount == 0) {
         ReleaseRecordBuffers(run);
-        return 0;
+        return RUN_COMPLETED;
     }
     if (PrepareDesktop(run, database) != RESULT_OK)
         return StopRun(run);
     for (uint16_t i = 0; i < run->recordCount; ++i)
-        if (ConvertRecord(run, i) == RECORD_STOPS_RUN)
+        if (!ConvertRecord(run, i))
             return StopInsideLoop(run);
     return FinishRun(run);
 }
@@ -299,7 +224,7 @@ int RunConversion(SyncDatabaseHandle database) {
     if (run == nullptr) {
         ReportError("We can't get space to read from the handheld.", 0);
         LogReportRequest();
-        return -1;
+        return RUN_STOPPED;
     }
     int result = Run(run, database);
     std::free(run);

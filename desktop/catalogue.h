@@ -5,6 +5,7 @@
 // XML files are written from it.
 #pragma once
 
+#include "conduit/status.h"
 #include "desktop/catalogue_entry.h"
 
 #include <cstdint>
@@ -23,15 +24,25 @@ struct DesktopFiles {
     uint32_t count;  // names held
 };
 
-// Lists the files matching "*.png" in the data folder into files (emptied
-// first); their number is files->count.
-int CountDesktopMaps(DesktopFiles *files);
+// Lists the files matching "*.png" in the data folder (the current directory)
+// into files, emptied first; their number is files->count. RESULT_OK, also
+// when there is none; RESULT_QUIT, reported, when the search fails or the
+// listing cannot be held (files then holds the names listed so far).
+StepResult CountDesktopMaps(DesktopFiles *files);
 // The array and its total entries, each emptied; count becomes total.
-int AllocateCatalogue(uint16_t total, Catalogue *catalogue);
+// RESULT_OK, or RESULT_QUIT, reported, when the memory can't be had: then
+// every slot that holds no entry is null (count is 0 when the array itself
+// could not be had), so that ReleaseCatalogue frees exactly what was obtained.
+StepResult AllocateCatalogue(uint16_t total, Catalogue *catalogue);
 // Fills slots 0 onward from the listed files, at most desktopCount; a listed
-// file that is gone since is passed over.
-int ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount, const DesktopFiles *files);
+// file that is gone since is passed over. RESULT_OK; RESULT_QUIT, reported
+// naming the file, at the first file that is no usable map picture.
+StepResult ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount, const DesktopFiles *files);
+// Frees the listing's names and empties it.
 void ReleaseDesktopFiles(DesktopFiles *files);
+// The count of a catalogue that has no entry left, after which the run stops.
+const uint16_t NO_ENTRY_LEFT = 0;
+
 // Removes every entry that is neither ENTRY_DESKTOP nor ENTRY_HANDHELD, deleting
 // its files; answers the new count.
 uint16_t DropFailedEntries(Catalogue *catalogue);

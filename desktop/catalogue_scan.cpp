@@ -4,13 +4,16 @@
 #include "desktop/catalogue.h"
 
 #include "conduit/error_report.h"
+#include "conduit/growing_block.h"
 #include "conduit/status.h"
 #include "desktop/desktop_folder.h"
 #include "desktop/folders.h"
 #include "picture/png_map_file.h"
+#include "platform/file_system.h"
 #include "platform/win_files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,36 +29,19 @@ bool MakeSearchPattern(char pattern[PATTERN_SIZE]) {
     return GetCurrentFolder(folder, sizeof folder) == 0 && JoinPath(pattern, PATTERN_SIZE, folder, "*.png");
 }
 
-bool IsFolder(const WIN32_FIND_DATAA *found) { return (found->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
-
-int QuitRun(const char *message, int32_t number) {
-    ReportError(message, number);
-    return RESULT_QUIT;
-}
-
 // The scan stops at the first file that is no usable map picture, naming it.
-int ReportUnusableFile(const char *fileName, int status) {
-    SetErrorMessage("We can't load information about the Veltrin file \"");
-    AppendErrorMessage(fileName);
-    AppendErrorMessage("\" on your computer.");
-    ErrorNumber = status;
-    LogError();
-    return RESULT_QUIT;
+StepResult ReportUnusableFile(const char *fileName, StepResult status) {
+    char message[ERROR_MESSAGE_SIZE];
+    std::snprintf(message, sizeof message, "We can't load information about the Veltrin file \"%s\" on your computer.",
+                  fileName);
+    return FailStep(RESULT_QUIT, message, (int32_t)status);
 }
 
 // Keeps one more name; false when there is no room for it.
 bool KeepName(DesktopFiles *files, const char *name) {
     size_t size = std::strlen(name) + 1;
-    if (files->capacity - files->length < size) {
-        size_t capacity = files->capacity > 0 ? files->capacity : FIRST_NAMES_CAPACITY;
-        while (capacity - files->length < size)
-            capacity *= 2;
-        char *names = static_cast<char *>(std::realloc(files->names, capacity));
-        if (names == nullptr)
-            return false;
-        files->names = names;
-        files->capacity = capacity;
-    }
+    if (!GrowByDoubling(&files->names, &files->capacity, files->length + size, FIRST_NAMES_CAPACITY))
+        return false;
     std::memcpy(files->names + files->length, name, size);
     files->length += size;
     ++files->count;
@@ -72,42 +58,43 @@ bool IsGone(const char *fileName) {
 
 } // namespace
 
-int CountDesktopMaps(DesktopFiles *files) {
+StepResult CountDesktopMaps(DesktopFiles *files) {
     ReleaseDesktopFiles(files);
     char pattern[PATTERN_SIZE];
     if (!MakeSearchPattern(pattern))
-        return QuitRun("Find Failed", 0);
+        return FailStep(RESULT_QUIT, "Find Failed", 0);
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern, &found);
     if (search == INVALID_HANDLE_VALUE) {
         DWORD lastError = GetLastError();
         if (lastError == ERROR_NO_MORE_FILES || lastError == ERROR_FILE_NOT_FOUND)
             return RESULT_OK;
-        return QuitRun("Find Failed", (int32_t)lastError);
+        return FailStep(RESULT_QUIT, "Find Failed", (int32_t)lastError);
     }
     do {
-        if (!IsFolder(&found) && !KeepName(files, found.cFileName)) {
+        if (!IsFoundFolder(&found) && !KeepName(files, found.cFileName)) {
             FindClose(search);
-            return QuitRun("We can't get space to work with information about your Veltrins.", 0);
+            return FailStep(RESULT_QUIT, "We can't get space to work with information about your Veltrins.", 0);
         }
     } while (FindNextFileA(search, &found));
     DWORD lastError = GetLastError();
     if (lastError != ERROR_NO_MORE_FILES) {
         FindClose(search);
-        return QuitRun("Find Got Lost", (int32_t)lastError);
+        return FailStep(RESULT_QUIT, "Find Got Lost", (int32_t)lastError);
     }
     SetLastError(0);
     if (!FindClose(search))
-        return QuitRun("We're done searching for files, but Windows doesn't agree.", (int32_t)GetLastError());
+        return FailStep(RESULT_QUIT, "We're done searching for files, but Windows doesn't agree.",
+                        (int32_t)GetLastError());
     return RESULT_OK;
 }
 
-int ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount, const DesktopFiles *files) {
+StepResult ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount, const DesktopFiles *files) {
     uint16_t slots = desktopCount < catalogue->count ? desktopCount : catalogue->count;
     uint16_t slot = 0;
     const char *name = files->names;
     for (uint32_t i = 0; i < files->count && slot < slots; ++i, name += std::strlen(name) + 1) {
-        int status = ReadPngMapInfo(name, catalogue->entries[slot]);
+        StepResult status = ReadPngMapInfo(name, catalogue->entries[slot]);
         if (status == RESULT_QUIT && IsGone(name))
             continue;
         if (status != RESULT_OK)

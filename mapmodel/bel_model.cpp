@@ -18,13 +18,6 @@ namespace {
 
 const int16_t MARGIN = 10; // the leftmost and topmost nodes lie this far in
 
-// Copies a text of a record up to its NUL, at most size - 1 characters.
-void CopyText(char *destination, const char *source, size_t size) {
-    size_t length = strnlen(source, size - 1);
-    std::memcpy(destination, source, length);
-    destination[length] = '\0';
-}
-
 bool HasSlot(int32_t slot) {
     if (slot >= 0 && slot < ModelSlots.slotCount)
         return true;
@@ -38,7 +31,7 @@ void ReadNodes(const MapRecord *record, BelModel *model) {
         node->x = (int16_t)RecordWord(record->nodes[i].x);
         node->y = (int16_t)RecordWord(record->nodes[i].y);
         node->id = (int16_t)i;
-        CopyText(node->text, record->nodes[i].text, NODE_TEXT_SIZE);
+        CopyTextField(node->text, record->nodes[i].text, NODE_TEXT_SIZE);
     }
 }
 
@@ -66,11 +59,11 @@ void ReadRelations(const MapRecord *record, BelModel *model) {
     model->relationCount = 0;
     for (int i = 0; i < model->nodeCount; ++i) {
         for (int j = 0; j < model->nodeCount; ++j) {
-            if (record->nodes[i].links[j] != 1)
+            if (!IsLinked(record->nodes[i].links, j))
                 continue;
             BelRelation *relation = &model->relations[model->relationCount++];
             relation->id = (int16_t)(RELATION_ID_BASE + model->relationCount);
-            CopyText(relation->text, record->nodes[i].labels[j], NODE_TEXT_SIZE);
+            CopyTextField(relation->text, record->nodes[i].labels[j], NODE_TEXT_SIZE);
             relation->sourceId = model->nodes[i].id;
             relation->targetId = model->nodes[j].id;
         }
@@ -79,7 +72,7 @@ void ReadRelations(const MapRecord *record, BelModel *model) {
 
 } // namespace
 
-int PrepareRunState(uint16_t recordCount) {
+StepResult PrepareRunState(uint16_t recordCount) {
     ReleaseRunState();
     if (recordCount == 0)
         return RESULT_OK;
@@ -90,8 +83,7 @@ int PrepareRunState(uint16_t recordCount) {
     if (ModelSlots.bel == nullptr || ModelSlots.title == nullptr || ModelSlots.author == nullptr ||
         ModelSlots.xmlFileName == nullptr) {
         ReleaseRunState();
-        ReportError("We can't get space to keep the Zavezazev models of your Veltrins.", 0);
-        return RESULT_QUIT;
+        return FailStep(RESULT_QUIT, "We can't get space to keep the Zavezazev models of your Veltrins.", 0);
     }
     ModelSlots.slotCount = recordCount;
     return RESULT_OK;
@@ -105,7 +97,7 @@ void ReleaseRunState(void) {
     ModelSlots = RunState{0, nullptr, nullptr, nullptr, nullptr};
 }
 
-int makeBelData(const MapRecord *record, int32_t slot) {
+StepResult makeBelData(const MapRecord *record, int32_t slot) {
     if (!HasSlot(slot))
         return RESULT_NEXT_MAP;
     BelModel *model = &ModelSlots.bel[slot];
@@ -118,11 +110,11 @@ int makeBelData(const MapRecord *record, int32_t slot) {
     return RESULT_OK;
 }
 
-int KeepModelNames(int32_t slot, const MapData *map, const CatalogueEntry *entry) {
+StepResult KeepModelNames(int32_t slot, const MapData *map, const CatalogueEntry *entry) {
     if (!HasSlot(slot))
         return RESULT_NEXT_MAP;
     MakeModelTitle(map, ModelSlots.title[slot]);
-    CopyText(ModelSlots.author[slot], entry->author, BEL_TEXT_SIZE);
-    CopyText(ModelSlots.xmlFileName[slot], entry->xmlFile, BEL_TEXT_SIZE);
+    CopyTextField(ModelSlots.author[slot], entry->author, BEL_TEXT_SIZE);
+    CopyTextField(ModelSlots.xmlFileName[slot], entry->xmlFile, BEL_TEXT_SIZE);
     return RESULT_OK;
 }

@@ -1,8 +1,14 @@
 // The Zavezazev model of each map converted in a run: one node per map node
 // and one relation per link, kept per handheld record until the XML files are
 // written at the end of the run.
+//
+// "Bel" in the names of the model and its XML (BelModel, BelNode,
+// BelRelation, makeBelData, FormatBelXml, WriteBelXmlFiles) is the conduit's
+// own short name for the Zavezazev model; it means nothing more. The names
+// stay as they are, since the operations are known by them.
 #pragma once
 
+#include "conduit/status.h"
 #include "desktop/catalogue_entry.h"
 #include "mapmodel/map_data.h"
 
@@ -49,14 +55,14 @@ extern RunState ModelSlots;
 
 // Gives every record of the run a slot, all counts 0 and all texts empty (the
 // slots of an earlier run are released first). RESULT_OK or RESULT_QUIT.
-int PrepareRunState(uint16_t recordCount);
+StepResult PrepareRunState(uint16_t recordCount);
 void ReleaseRunState(void);
 
 // Builds the model of slot from the raw handheld record, which has passed
 // validation. RESULT_OK, or RESULT_NEXT_MAP when the run has no such slot.
-int makeBelData(const MapRecord *record, int32_t slot);
+StepResult makeBelData(const MapRecord *record, int32_t slot);
 
 // Keeps the map's title, the entry's author and its XML file name in slot,
 // once the map has its file names. RESULT_OK, or RESULT_NEXT_MAP when the run
 // has no such slot.
-int KeepModelNames(int32_t slot, const MapData *map, const CatalogueEntry *entry);
+StepResult KeepModelNames(int32_t slot, const MapData *map, const CatalogueEntry *entry);

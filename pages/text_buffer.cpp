@@ -2,6 +2,7 @@
 // conversion of user texts into the room that is left.
 #include "pages/text_buffer.h"
 
+#include "conduit/growing_block.h"
 #include "pages/html_text.h"
 
 #include <cstdint>
@@ -16,18 +17,9 @@ namespace {
 bool MakeRoom(TextBuffer *text, size_t more) {
     if (text->capacity - text->length > more)
         return true;
-    if (!text->grows || more >= SIZE_MAX / 2 - text->length)
+    if (!text->grows || more > SIZE_MAX - 1 - text->length)
         return false;
-    size_t needed = text->length + more + 1;
-    size_t capacity = text->capacity;
-    while (capacity < needed)
-        capacity *= 2;
-    char *bytes = static_cast<char *>(std::realloc(text->bytes, capacity));
-    if (bytes == nullptr)
-        return false;
-    text->bytes = bytes;
-    text->capacity = capacity;
-    return true;
+    return GrowByDoubling(&text->bytes, &text->capacity, text->length + more + 1, text->capacity);
 }
 
 } // namespace
@@ -67,12 +59,12 @@ void AppendText(TextBuffer *text, const char *piece) {
     text->length += length;
 }
 
-int AppendConverted(TextBuffer *text, const char *source, int mode) {
+StepResult AppendConverted(TextBuffer *text, const char *source, int mode) {
     size_t longest = std::strlen(source) * HTML_LONGEST_REPLACEMENT;
     // Without that much room the conversion is held to what there is.
     MakeRoom(text, longest);
     char *end = text->bytes + text->length;
-    int status = ConvertForHtml(source, end, text->capacity - text->length, mode);
+    StepResult status = ConvertForHtml(source, end, text->capacity - text->length, mode);
     text->length += std::strlen(end);
     return status;
 }

@@ -3,30 +3,25 @@
 // text, then the nodes as white rounded boxes with black text over them.
 #pragma once
 
+#include "conduit/status.h"
 #include "mapmodel/map_data.h"
 #include "picture/drawing_surface.h"
+#include "resources/resource_ids.h"
 
-// The arrow images of the module, by the way they point.
-const int ARROW_UP_RIGHT = 101;
-const int ARROW_DOWN = 102;
-const int ARROW_DOWN_RIGHT = 103;
-const int ARROW_LEFT = 104;
-const int ARROW_RIGHT = 105;
-const int ARROW_UP_LEFT = 106;
-const int ARROW_UP = 107;
-const int ARROW_DOWN_LEFT = 108;
+// The arrow images of the module (ARROW_UP, ARROW_DOWN_LEFT, ...) are named
+// in resources/resource_ids.h; a link without a direction has none.
 const int NO_ARROW = 0;
-const int ARROW_SIZE = 15;
+const int ARROW_SIZE = 15; // an arrow image is this many pixels square
 
 // Draws the whole map into the surface's bitmap, then fills the surface's
 // pixels and rows (rows[0] the top row). RESULT_OK, RESULT_NEXT_MAP when
 // there is no memory for the pixels, RESULT_QUIT when an arrow image cannot
 // be loaded or the pixels cannot be read; every failure is reported.
-int DrawMap(const MapData *map, DrawingSurface *surface);
+StepResult DrawMap(const MapData *map, DrawingSurface *surface);
 
 // One link from source to target (entry j of the source's links): its line,
 // its arrow, and its label box and label. RESULT_OK or RESULT_QUIT.
-int DrawLink(const MapNode *source, const MapNode *target, int j, DrawingSurface *surface);
+StepResult DrawLink(const MapNode *source, const MapNode *target, int j, DrawingSurface *surface);
 
 // One node's rounded box and text, in the font selected in the context.
 void DrawNode(const MapNode *node, DrawingSurface *surface);

@@ -27,9 +27,16 @@ const char CREATION_TIME_KEY[] = "Creation Time";
 const char SOFTWARE_KEY[] = "Software";
 const char AUTHOR_KEY[] = "Author";
 const char DESCRIPTION_KEY[] = "Description";
+// The value is seconds since 1970 (the map's created): the key is the file
+// format's own text, kept exactly as every map file carries it.
 const char CREATION_SECONDS_KEY[] = "Creation Time (seconds since Jan 1, 1904)";
 const char VERSION_KEY[] = "File format version";
 const char SOFTWARE_TEXT[] = "Orvik " CONDUIT_NAME " version " CONDUIT_VERSION_TEXT " by the Orvik Veltrin team";
+
+const char WRITING_PROBLEM_MESSAGE[] = "We had problems writing the graphic for your Veltrin.";
+const char TOO_OLD_CONDUIT_MESSAGE[] =
+    "Your version of the Veltrin conduit is too old. Please go to <" DOWNLOAD_PAGE_ADDRESS
+    "> and download and install a new version of Veltrin.";
 
 const size_t SIGNATURE_SIZE = 8;
 // The largest chunk before the image data that the reader takes in.
@@ -96,11 +103,6 @@ void ReadPngBytes(png_structp png, png_bytep bytes, size_t length) {
         png_error(png, "Read Error");
 }
 
-int ReportWritingProblem(void) {
-    ReportError("We had problems writing the graphic for your Veltrin.", 0);
-    return RESULT_NEXT_MAP;
-}
-
 // ---- Reading -------------------------------------------------------------
 
 bool HasPngSignature(FILE *file) {
@@ -128,12 +130,6 @@ uint32_t ParseCreationSeconds(const char *text) {
     return (uint32_t)value;
 }
 
-void LogTooOldConduit(void) {
-    ReportError("Your version of the Veltrin conduit is too old. Please go to <" DOWNLOAD_PAGE_ADDRESS
-                "> and download and install a new version of Veltrin.",
-                0);
-}
-
 // The entry's three file names from the name found in the data folder; false
 // when any of them would not fit its field (a name cut short could be another
 // map's file).
@@ -149,7 +145,7 @@ bool TakeFileNames(CatalogueEntry *entry, const char *fileName) {
 
 // The identity from the six text entries, in file order; the last of a
 // repeated key counts.
-int TakeMapTexts(const png_text *texts, int count, const char *fileName, CatalogueEntry *entry) {
+StepResult TakeMapTexts(const png_text *texts, int count, const char *fileName, CatalogueEntry *entry) {
     if (count != MAP_TEXT_COUNT) {
         entry->state = ENTRY_FAILED;
         return RESULT_NEXT_MAP;
@@ -164,8 +160,7 @@ int TakeMapTexts(const png_text *texts, int count, const char *fileName, Catalog
         } else if (std::strcmp(key, CREATION_SECONDS_KEY) == 0) {
             entry->created = ParseCreationSeconds(text);
         } else if (std::strcmp(key, VERSION_KEY) == 0 && std::strcmp(text, FILE_FORMAT_VERSION) != 0) {
-            LogTooOldConduit();
-            return RESULT_NEXT_MAP;
+            return FailStep(RESULT_NEXT_MAP, TOO_OLD_CONDUIT_MESSAGE, 0);
         }
     }
     if (entry->author[0] == '\0' || entry->name[0] == '\0' || entry->created == 0 ||
@@ -179,29 +174,25 @@ int TakeMapTexts(const png_text *texts, int count, const char *fileName, Catalog
 
 } // namespace
 
-int WritePngMapFile(float tzHours, const char *fileName, const MapData *map, const DrawingSurface *surface) {
+StepResult WritePngMapFile(float tzHours, const char *fileName, const MapData *map, const DrawingSurface *surface) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) {
-        ReportError("We can't get space to store the graphic part of your Veltrin.", 0);
-        return RESULT_NEXT_MAP;
-    }
+    if (png == nullptr)
+        return FailStep(RESULT_NEXT_MAP, "We can't get space to store the graphic part of your Veltrin.", 0);
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
-        ReportError("We can't get space to store information about your Veltrin.", 0);
-        return RESULT_NEXT_MAP;
+        return FailStep(RESULT_NEXT_MAP, "We can't get space to store information about your Veltrin.", 0);
     }
     // An existing file of the name is replaced only by a whole new picture.
     ReplacementFile file;
     if (!OpenReplacement(&file, fileName)) {
         png_destroy_write_struct(&png, &info);
-        ReportError("We can't create the file for your Veltrin.", 0);
-        return RESULT_NEXT_MAP;
+        return FailStep(RESULT_NEXT_MAP, "We can't create the file for your Veltrin.", 0);
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         AbandonReplacement(&file);
-        return ReportWritingProblem();
+        return FailStep(RESULT_NEXT_MAP, WRITING_PROBLEM_MESSAGE, 0);
     }
     png_set_write_fn(png, file.stream, WritePngBytes, FlushPngBytes);
     SetMapHeader(png, info, surface);
@@ -212,11 +203,11 @@ int WritePngMapFile(float tzHours, const char *fileName, const MapData *map, con
     png_destroy_write_struct(&png, &info);
     int errorCode = 0;
     if (FinishReplacement(&file, true, &errorCode) != REPLACEMENT_DONE)
-        return ReportWritingProblem();
+        return FailStep(RESULT_NEXT_MAP, WRITING_PROBLEM_MESSAGE, 0);
     return RESULT_OK;
 }
 
-int ReadPngMapInfo(const char *fileName, CatalogueEntry *entry) {
+StepResult ReadPngMapInfo(const char *fileName, CatalogueEntry *entry) {
     FILE *file = OpenStream(fileName, "rb");
     if (file == nullptr)
         return RESULT_QUIT;
@@ -227,21 +218,18 @@ int ReadPngMapInfo(const char *fileName, CatalogueEntry *entry) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) {
         CloseStream(file);
-        ReportError("We can't get space to read the graphic part of your Veltrin.", 0);
-        return RESULT_NEXT_MAP;
+        return FailStep(RESULT_NEXT_MAP, "We can't get space to read the graphic part of your Veltrin.", 0);
     }
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         CloseStream(file);
-        ReportError("We can't get space to read information about your Veltrin.", 0);
-        return RESULT_NEXT_MAP;
+        return FailStep(RESULT_NEXT_MAP, "We can't get space to read information about your Veltrin.", 0);
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         CloseStream(file);
-        ReportError("We had problems reading the graphic for your Veltrin.", 0);
-        return RESULT_NEXT_MAP;
+        return FailStep(RESULT_NEXT_MAP, "We had problems reading the graphic for your Veltrin.", 0);
     }
     png_set_read_fn(png, file, ReadPngBytes);
     png_set_sig_bytes(png, (int)SIGNATURE_SIZE);
@@ -251,7 +239,7 @@ int ReadPngMapInfo(const char *fileName, CatalogueEntry *entry) {
     png_read_info(png, info);
     png_textp texts = nullptr;
     int count = png_get_text(png, info, &texts, nullptr);
-    int result = TakeMapTexts(texts, count, fileName, entry);
+    StepResult result = TakeMapTexts(texts, count, fileName, entry);
     png_destroy_read_struct(&png, &info, nullptr);
     CloseStream(file);
     return result;

@@ -1,9 +1,11 @@
 // The file operations of the conduit: streams, files and folders of the
-// runtime, under names of their own. Every file the conduit reads or writes,
-// every folder it makes or enters and every existence test goes through these
-// names, so that the Linux build can count the operations and, for tests, make
-// any one of them fail as a real disk can (posix/file_fault_control.h). The
-// Windows build maps the same names onto the runtime's functions.
+// runtime, under names of their own (the folder helpers under the names the
+// conduit's documentation gives them). Every file the conduit reads or
+// writes, every folder it makes or enters and every existence test goes
+// through these names, so that the Linux build can count the operations and,
+// for tests, make any one of them fail as a real disk can
+// (posix/file_fault_control.h). The Windows build maps the same names onto
+// the runtime's functions.
 //
 // Each answers as the runtime's function of the same job does: a null stream,
 // a short count, or -1, with the runtime's error number in errno.
@@ -40,11 +42,16 @@ inline int RenameFile(const char *from, const char *to) {
                                                                              : EIO;
     return -1;
 }
-inline int MakeDirectory(const char *path) { return _mkdir(path); }
-inline int ChangeDirectory(const char *path) { return _chdir(path); }
-// 0 when a file or folder of that name exists.
-inline int TestPathExists(const char *path) { return _access(path, 0); }
-inline char *GetWorkingDirectory(char *buffer, size_t size) { return _getcwd(buffer, (int)size); }
+inline int MakeFolder(const char *path) { return _mkdir(path); }
+inline int ChangeFolder(const char *path) { return _chdir(path); }
+inline int PathExists(const char *path) { return _access(path, 0); }
+inline int GetCurrentFolder(char *buffer, size_t size) {
+    if (_getcwd(buffer, (int)size) != nullptr)
+        return 0;
+    if (size > 0)
+        buffer[0] = '\0';
+    return -1;
+}
 
 #else
 
@@ -57,10 +64,14 @@ int CloseStream(FILE *stream);
 int RemoveFile(const char *name);
 // Replaces an existing file of the new name in one step.
 int RenameFile(const char *from, const char *to);
-int MakeDirectory(const char *path);
-int ChangeDirectory(const char *path);
-// 0 when a file or folder of that name exists.
-int TestPathExists(const char *path);
-char *GetWorkingDirectory(char *buffer, size_t size);
+// Makes one folder, or changes the current directory to it.
+int MakeFolder(const char *path);
+int ChangeFolder(const char *path);
+// 0 when a file or folder of that name exists; -1 and ENOENT when nothing of
+// that name is found, -1 and another code when the test itself failed.
+int PathExists(const char *path);
+// The current directory into a buffer of at most size bytes: 0, or -1 with
+// the buffer emptied (also when the path does not fit).
+int GetCurrentFolder(char *buffer, size_t size);
 
 #endif

@@ -1,13 +1,13 @@
 // The map layout: node and label boxes around their centres (odd sizes put
 // the extra pixel after the centre), the label shift in every position of two
-// nodes, and the extent. Texts are measured with the surface's real fonts;
-// the widths used below are the Windows GDI's for these texts.
+// nodes, the extent and the largest extent the desktop takes. Texts are
+// measured with the surface's real fonts; the widths used below are the
+// Windows GDI's for these texts.
 #include "conduit/status.h"
 #include "mapmodel/map_layout.h"
 #include "mapmodel/map_record.h"
 #include "platform/posix/gdi_control.h"
-
-#include "support/map_builder.h"
+#include "support/map_drawing.h"
 
 #include <gtest/gtest.h>
 
@@ -34,21 +34,7 @@ std::ostream &operator<<(std::ostream &out, const Box &b) {
     return out << "{top " << b.top << ", left " << b.left << ", bottom " << b.bottom << ", right " << b.right << "}";
 }
 
-class MapLayout : public ::testing::Test {
-  protected:
-    DrawingSurface surface;
-    std::unique_ptr<MapData> map{new MapData};
-
-    void SetUp() override {
-        ASSERT_EQ(CreateDrawingSurface(&surface), RESULT_OK);
-        PrepareMapFonts(&surface);
-        ClearMapData(map.get());
-    }
-    void TearDown() override { DestroyDrawingSurface(&surface); }
-
-    MapNode &AddNode(int x, int y, const char *text = "") { return AddMapNode(map.get(), x, y, text); }
-    void Link(int from, int to, const char *label = "") { AddMapLink(map.get(), from, to, label); }
-};
+typedef MapDrawingTest MapLayout;
 
 TEST_F(MapLayout, NodeBoxesAddMarginAndAPixelPerCharacter) {
     struct Case {
@@ -155,6 +141,19 @@ TEST_F(MapLayout, TheExtentHoldsEveryBoxAndAMargin) {
     ComputeMapExtent(map.get(), &extent);
     EXPECT_EQ(map->nodes[0].labelBoxes[1], (Box{-12, -43, 3, 43}));
     EXPECT_EQ(extent, (Box{-22, -53, 20, 53})) << extent;
+}
+
+TEST(MapExtent, AMapOf2860PixelsOrMoreEitherWayIsTooLarge) {
+    struct Case {
+        Rect16 extent; // top, left, bottom, right
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {{0, 0, 2859, 2859}, false},         {{0, 0, 2859, 2860}, true},         {{0, 0, 2860, 2859}, true},
+        {{-1000, -1500, 1859, 1359}, false}, {{-1000, -1500, 1860, 1359}, true}, {{0, 0, 20, 20}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsMapTooLarge(&c.extent), c.tooLarge) << c.extent;
 }
 
 TEST_F(MapLayout, SetRect16KeepsTheLowSixteenBitsInFieldOrder) {

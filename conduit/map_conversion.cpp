@@ -1,0 +1,89 @@
+// One record's road: each stage called in its fixed order, its status
+// deciding whether the map goes on, is given up or stops the run.
+#include "conduit/map_conversion.h"
+
+#include "conduit/error_report.h"
+#include "conduit/status.h"
+#include "desktop/file_names.h"
+#include "mapmodel/bel_model.h"
+#include "mapmodel/map_layout.h"
+#include "mapmodel/map_record.h"
+#include "picture/map_renderer.h"
+#include "picture/png_map_file.h"
+#include "platform/sync_manager.h"
+
+namespace {
+
+// Without a final full stop: the system's own text, logged exactly so.
+const char INVALID_RECORD_MESSAGE[] =
+    "One of your Veltrins is invalid. Please check to make sure all Veltrins have a valid name and author";
+const char TOO_LARGE_MESSAGE[] =
+    "This Veltrin is too large for the desktop. Please make it smaller by moving nodes closer together.";
+
+// A map given up after its entry was filled: logged as skipped, marked failed,
+// its names forgotten (its picture was never written, and a later map of this
+// run may be given the same names), its picture released.
+RecordOutcome GiveUpMap(MapConversion *conversion, CatalogueEntry *entry) {
+    LogMapSkipped(conversion->map.name, conversion->map.author);
+    entry->state = ENTRY_FAILED;
+    ForgetEntryFiles(entry);
+    ReleaseMapPicture(&conversion->surface);
+    return RECORD_GIVEN_UP;
+}
+
+// Names the map's files and keeps its title, author and XML name in its slot
+// for the XML export. RESULT_NEXT_MAP when no unique name could be found.
+StepResult NameMapFiles(const MapData *map, uint16_t slot, CatalogueEntry *entry) {
+    MakeFileStem(map, entry->pngFile);
+    if (MakeUniqueFileName(entry->pngFile) != RESULT_OK)
+        return RESULT_NEXT_MAP;
+    MakeHtmlName(entry->htmlFile, entry->pngFile);
+    MakeXmlName(entry->xmlFile, entry->pngFile);
+    KeepModelNames(slot, map, entry);
+    return RESULT_OK;
+}
+
+// The picture and its file, from a parsed map whose entry is filled.
+RecordOutcome DrawAndStore(MapConversion *conversion, uint16_t slot, CatalogueEntry *entry) {
+    MapData *map = &conversion->map;
+    DrawingSurface *surface = &conversion->surface;
+    LayoutMap(map, surface);
+    ComputeMapExtent(map, &conversion->extent);
+    if (IsMapTooLarge(&conversion->extent)) {
+        ReportError(TOO_LARGE_MESSAGE, 0);
+        return GiveUpMap(conversion, entry);
+    }
+    YieldToHost();
+    if (MakeMapBitmap(&conversion->extent, surface) != RESULT_OK)
+        return GiveUpMap(conversion, entry);
+    StepResult drawn = DrawMap(map, surface);
+    if (drawn == RESULT_QUIT) {
+        ReleaseMapPicture(surface);
+        return RECORD_STOPS_RUN;
+    }
+    if (drawn != RESULT_OK || NameMapFiles(map, slot, entry) != RESULT_OK ||
+        WritePngMapFile(conversion->tzHours, entry->pngFile, map, surface) != RESULT_OK)
+        return GiveUpMap(conversion, entry);
+    ReleaseMapPicture(surface);
+    YieldToHost();
+    return RECORD_CONVERTED;
+}
+
+} // namespace
+
+void YieldToHost(void) { SyncYieldCycles(1); }
+
+RecordOutcome ConvertMapRecord(MapConversion *conversion, const MapRecord *record, uint16_t slot,
+                               CatalogueEntry *entry) {
+    ClearMapData(&conversion->map);
+    if (ParseMapRecord(record, &conversion->map) != RESULT_OK) {
+        // The number is the one the parse left, which tells the reason.
+        ReportError(INVALID_RECORD_MESSAGE, ErrorNumber);
+        return RECORD_REFUSED;
+    }
+    makeBelData(record, slot);
+    FillCatalogueEntry(entry, &conversion->map);
+    entry->record = slot;
+    YieldToHost();
+    return DrawAndStore(conversion, slot, entry);
+}

@@ -1,0 +1,38 @@
+// The road of one handheld record through the stages, in the run's order:
+// parse, Zavezazev model, catalogue entry, layout and size check, picture,
+// file names, PNG file. The run takes every record it has read down this
+// road; the fuzz target and the benchmarks take theirs down the same one.
+#pragma once
+
+#include "desktop/catalogue_entry.h"
+#include "mapmodel/map_data.h"
+#include "picture/drawing_surface.h"
+
+#include <cstdint>
+
+// What the road works with: the drawing surface with its fonts and the
+// desktop's time-zone hours, made once per run, and the current map with its
+// extent, made anew for every record.
+struct MapConversion {
+    DrawingSurface surface;
+    float tzHours; // handed to the PNG writer
+    MapData map;
+    Rect16 extent;
+};
+
+enum RecordOutcome {
+    RECORD_CONVERTED, // the picture is written under the entry's names; the entry is ENTRY_HANDHELD
+    RECORD_REFUSED,   // the record is invalid: reported; the entry is left as it was
+    RECORD_GIVEN_UP,  // reported and logged as skipped; the entry is ENTRY_FAILED, without names
+    RECORD_STOPS_RUN, // the drawing cannot go on: reported; the run stops
+};
+
+// Hands control to the host for a moment, as the run does at nine fixed places.
+void YieldToHost(void);
+
+// Takes the record (RECORD_BUFFER_SIZE bytes, zeros past its end) of the
+// given slot down the road: into the conversion's map, the model slot, the
+// entry and the data folder (the current directory). The map's picture is
+// released on every outcome; the map itself is kept until the next record.
+RecordOutcome ConvertMapRecord(MapConversion *conversion, const MapRecord *record, uint16_t slot,
+                               CatalogueEntry *entry);
