@@ -5,10 +5,11 @@
 // second handheld while one is served; --wait with nobody; --keep-listening
 // with two HotSyncs and SIGTERM; SIGTERM in the middle of a HotSync; and the
 // command line's mistakes.
-#include "handheld_replay.h"
+#include "support/hotsync/handheld_replay.h"
 
 #include "support/library_check.h"
-#include "support/recordings.h"
+#include "support/hotsync/framing.h"
+#include "support/hotsync/recordings.h"
 #include "support/sync_runner.h"
 
 #include <gtest/gtest.h>
