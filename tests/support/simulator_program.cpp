@@ -1,6 +1,8 @@
 // Starting veltrin-simulator and collecting what it leaves.
 #include "simulator_program.h"
 
+#include "sync_runner.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -62,15 +64,21 @@ std::string SimulatorProgram::ReadyWhere(double seconds) {
     return line.substr(line.rfind(' ') + 1);
 }
 
-int SimulatorProgram::Finish(std::string *output) {
-    int status = 0;
-    if (program_ > 0 && waitpid(program_, &status, 0) == program_)
+int SimulatorProgram::Finish(std::string *output, double seconds) {
+    if (program_ > 0) {
+        exitStatus_ = WaitForProgramWithin(program_, seconds);
+        if (exitStatus_ < 0) {
+            ADD_FAILURE() << "veltrin-simulator did not end within " << seconds << " seconds";
+            kill(program_, SIGKILL);
+            exitStatus_ = WaitForProgram(program_);
+        }
         program_ = -1;
+    }
     while (ReadOutput(0))
         ;
     if (output != nullptr)
         *output = outputText_;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return exitStatus_;
 }
 
 std::string ReportValue(const std::string &report, const std::string &key) {

@@ -21,9 +21,10 @@ class SimulatorProgram {
     // The last word of its "ready TRANSPORT WHERE" line, waiting at most
     // seconds for it; empty when it did not come.
     std::string ReadyWhere(double seconds = 10);
-    // Waits for it to end; its exit status (128 + the signal that ended it),
-    // with its standard output and error in output.
-    int Finish(std::string *output = nullptr);
+    // Waits for it to end, at most seconds (then it is killed, and the test
+    // fails); its exit status (128 + the signal that ended it), with its
+    // standard output and error in output.
+    int Finish(std::string *output = nullptr, double seconds = 120);
 
     std::string Report() const { return ReadWholeFile(work_.file("report")); }
     std::string Log() const { return ReadWholeFile(work_.file("log")); }
@@ -35,6 +36,7 @@ class SimulatorProgram {
 
     TempFolder work_;
     pid_t program_ = -1;
+    int exitStatus_ = -1;
     int output_ = -1;
     std::string outputText_;
 };

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/pidfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,6 +202,17 @@ int WaitForProgram(pid_t program) {
     if (program <= 0 || waitpid(program, &status, 0) != program)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int WaitForProgramWithin(pid_t program, double seconds) {
+    // A process descriptor becomes readable when the process ends.
+    int ended = pidfd_open(program, 0);
+    if (ended < 0)
+        return -1;
+    pollfd waiting{ended, POLLIN, 0};
+    bool over = poll(&waiting, 1, (int)(seconds * 1000)) > 0;
+    close(ended);
+    return over ? WaitForProgram(program) : -1;
 }
 
 std::vector<std::string> SyncSandbox::FilesIn(const std::string &folder) {

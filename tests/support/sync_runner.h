@@ -83,6 +83,9 @@ double SecondsSince(std::chrono::steady_clock::time_point start);
 // Waits for a program started by StartSync; answers its exit status, or 128
 // and the signal that ended it.
 int WaitForProgram(pid_t program);
+// Waits at most seconds for a program to end: its exit status as
+// WaitForProgram answers it, or -1 when it is still running.
+int WaitForProgramWithin(pid_t program, double seconds);
 // Runs a command line through the shell; answers its exit status and output.
 int RunCommand(const std::string &command, std::string *output);
 // Quotes a word for the shell.
