@@ -40,7 +40,6 @@ Log LiveLog(Log log, const std::vector<LoggedEntry> &answered) {
     return log;
 }
 
-const std::string SAMPLE_MAPS = ReadWholeFile(VELTRIN_SOURCE_DIR "/examples/sample-maps.txt");
 const std::string DOGS = "map \"Dogs\"\nauthor \"Al\"\ncreated 2002-01-05 08:00\nnode a 10 10 \"Dog\"\n";
 const std::string OWLS = "map \"Owls\"\nauthor \"Ann\"\ncreated 2003-07-01 21:30\nnode a 10 10 \"Owl\"\n"
                          "node b 60 10 \"Moon\"\nlink b a \"lights\"\n";
@@ -64,7 +63,7 @@ const std::string DELETED = "map \"Gone\"\nauthor \"Bob\"\nnode a 10 10\ndeleted
                             "map \"Old\"\nauthor \"Bob\"\nnode a 10 10 \"Old\"\ndeleted archived\n";
 
 const HandheldCase HANDHELDS[] = {
-    {"sample_handheld", "", SAMPLE_MAPS, {}, {}},
+    {"sample_handheld", "", SampleMaps(), {}, {}},
     {"one_map", "", CATS, {}, {}},
     {"slow_sync", "", CATS, {"--slow"}, {}},
     {"do_nothing", "", CATS, {"--do-nothing"}, {}},
@@ -101,7 +100,10 @@ TEST_P(SameLibrary, AsAFolderHotSyncOfTheSameHandheld) {
     folder.MakeHandheld(handheld().description);
     SyncResult expected = folder.Sync(handheld().options);
 
-    SimulatedHotSync hotSync(&live, transport(), folder.handheld(), handheld().options, ShortHandheldWaits());
+    // As a user starts it: veltrin-sync --listen TRANSPORT --wait 120 --folder DIR.
+    std::vector<std::string> listen = {"--wait", "120"};
+    listen.insert(listen.end(), handheld().options.begin(), handheld().options.end());
+    SimulatedHotSync hotSync(&live, transport(), folder.handheld(), listen, ShortHandheldWaits());
     hotSync.Finish();
     const SyncResult &result = hotSync.desktopResult;
     EXPECT_EQ(result.exitStatus, expected.exitStatus) << result.standardError;

@@ -1,6 +1,10 @@
 // The shared handheld descriptions, written out once.
 #include "handheld_descriptions.h"
 
+#include "test_support.h"
+
+std::string SampleMaps() { return ReadWholeFile(VELTRIN_SOURCE_DIR "/examples/sample-maps.txt"); }
+
 const char CATS[] = "map \"Cats\"\n"
                     "author \"Bob\"\n"
                     "created 2001-12-11 15:07\n"

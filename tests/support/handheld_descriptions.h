@@ -2,6 +2,11 @@
 // tests both sync (in veltrin-handheld's description format).
 #pragma once
 
+#include <string>
+
+// The sample handheld, examples/sample-maps.txt.
+std::string SampleMaps();
+
 // "Cats" by Bob: two nodes and a labelled link.
 extern const char CATS[];
 // A map whose name, author, node texts and labels hold markup, quotes,

@@ -72,11 +72,22 @@ bool ListeningSync::Running() {
     return false;
 }
 
-bool ListeningSync::AwaitError(const std::string &text, double seconds) {
+namespace {
+
+int Occurrences(const std::string &text, const std::string &part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+bool ListeningSync::AwaitError(const std::string &text, int occurrences, double seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
-    while (sandbox_->StartedError().find(text) == std::string::npos) {
+    while (Occurrences(sandbox_->StartedError(), text) < occurrences) {
         if (!Running() || std::chrono::steady_clock::now() > until)
-            return sandbox_->StartedError().find(text) != std::string::npos;
+            return Occurrences(sandbox_->StartedError(), text) >= occurrences;
         usleep(5000);
     }
     return true;

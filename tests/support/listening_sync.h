@@ -27,9 +27,9 @@ class ListeningSync {
     // Starts it without waiting for it to wait (for a --listen that fails first).
     void Start(const std::string &transport, const std::vector<std::string> &options);
 
-    // Waits until its standard error holds text; false when it does not
-    // within seconds, or the program ended first.
-    bool AwaitError(const std::string &text, double seconds = 10);
+    // Waits until its standard error holds text (as often as asked); false
+    // when it does not within seconds, or the program ended first.
+    bool AwaitError(const std::string &text, int occurrences = 1, double seconds = 10);
     void Signal(int signal);
     // Waits for it to end, at most seconds (then it is killed, and the test
     // fails); what it did.

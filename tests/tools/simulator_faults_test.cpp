@@ -165,8 +165,9 @@ TEST_F(SimulatorFaults, DamagesTheNetSyncLengthAsked) {
 TEST_F(SimulatorFaults, GivesUpWhenNoDesktopAnswers) {
     // Nothing listens.
     std::string output;
-    EXPECT_EQ(RunCommand(ShellQuote(SIMULATOR_PROGRAM) + " --wait 0.2 serial-tcp:1 " + ShellQuote(handheld.path()), &output),
-              3);
+    EXPECT_EQ(
+        RunCommand(ShellQuote(SIMULATOR_PROGRAM) + " --wait 0.2 serial-tcp:1 " + ShellQuote(handheld.path()), &output),
+        3);
     EXPECT_NE(output.find("veltrin-simulator: handheld: cannot connect to 127.0.0.1:1: Connection refused; 0 packets "
                           "sent\n"),
               std::string::npos)
