@@ -45,6 +45,11 @@ struct ConversionRun {
     MapData map;
     Rect16 extent;
     bool errorsLogged;
+    // A map of the handheld was not stored on the desktop for a reason of
+    // the desktop or the link (a file not written, a name not made, no
+    // memory for its picture, its record not read): the run then ends as
+    // failed, so that nobody deletes on the handheld what the desktop lacks.
+    bool mapsNotStored;
 };
 
 enum RecordOutcome { RECORD_DONE, RECORD_STOPS_RUN };
@@ -135,13 +140,24 @@ void GiveUpMap(ConversionRun *run, CatalogueEntry *entry) {
     ReleaseMapPicture(&run->surface);
 }
 
+// A map given up although nothing is wrong with it: the desktop could not
+// store it.
+void GiveUpUnstoredMap(ConversionRun *run, CatalogueEntry *entry) {
+    run->mapsNotStored = true;
+    GiveUpMap(run, entry);
+}
+
 // Reads record i into the working copy. False when there is nothing to
-// convert: the record could not be read, or it is empty.
+// convert: the record could not be read, or it is empty. A record that the
+// Sync Manager could not hand over may be a map like any other, which then
+// did not reach the desktop; one longer than any map is no map.
 bool ReadRecord(ConversionRun *run, uint16_t i, CatalogueEntry *entry) {
     run->request.recordIndex = i;
     SyncStatus status = SyncReadRecordByIndex(&run->request);
     if (status != SYNC_ERR_NONE || run->request.recordLength > RECORD_BUFFER_SIZE) {
         ReportError("We couldn't read the data for a Veltrin.", status);
+        if (status != SYNC_ERR_NONE)
+            run->mapsNotStored = true;
         return false;
     }
     if (run->request.recordLength == 0) {
@@ -200,7 +216,7 @@ RecordOutcome ConvertRecord(ConversionRun *run, uint16_t i) {
     }
     YieldToHost();
     if (MakeMapBitmap(&run->extent, &run->surface) != RESULT_OK) {
-        GiveUpMap(run, entry);
+        GiveUpUnstoredMap(run, entry);
         return RECORD_DONE;
     }
     int drawn = DrawMap(&run->map, &run->surface);
@@ -208,7 +224,7 @@ RecordOutcome ConvertRecord(ConversionRun *run, uint16_t i) {
         return RECORD_STOPS_RUN;
     if (drawn != RESULT_OK || !NameMapFiles(run, i, entry) ||
         WritePngMapFile(run->tzHours, entry->pngFile, &run->map, &run->surface) != RESULT_OK) {
-        GiveUpMap(run, entry);
+        GiveUpUnstoredMap(run, entry);
         return RECORD_DONE;
     }
     ReleaseMapPicture(&run->surface);
@@ -245,6 +261,8 @@ int FinishRun(ConversionRun *run) {
     if (WriteBelXmlFiles(&run->catalogue) != RESULT_OK)
         return StopAtEnd(run);
     YieldToHost();
+    if (run->mapsNotStored)
+        return StopRun(run);
     bool errorsLogged = run->errorsLogged;
     ReleaseRun(run);
     if (errorsLogged)

@@ -4,6 +4,7 @@
 #include "conduit/conduit_exports.h"
 #include "conduit/module_instance.h"
 #include "platform/hotsync_log.h"
+#include "platform/posix/file_fault_control.h"
 #include "platform/posix/gdi_control.h"
 #include "platform/posix/handheld_control.h"
 #include "platform/posix/settings_file.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -126,12 +129,42 @@ TEST_F(SessionTest, AFailedRunEndsAsFailedWhileTheResultStaysZero) {
     EXPECT_EQ(SyncCallCount(SYNC_UNREGISTER_CONDUIT), 1u);
 }
 
-TEST_F(SessionTest, AnUnreadableRecordIsSkippedAndTheRunGoesOn) {
-    FailSyncOperation(SYNC_READ_RECORD, 9, 1);
-    EXPECT_EQ(Sync(), 0);
-    EXPECT_EQ(LogWithoutRepair(), (Log{START, FAST, Error("We couldn't read the data for a Veltrin.", 9), DONE}));
-    EXPECT_FALSE(FileExists(DataFolder() + "/CatsBob.png"));
-    EXPECT_TRUE(FileExists(DataFolder() + "/DogsAl.png"));
+// A map that did not reach the desktop fails the HotSync, so that nobody
+// deletes it on the handheld trusting a success; the other maps are still
+// converted.
+TEST_F(SessionTest, AMapTheDesktopDidNotReceiveFailsTheHotSyncAfterTheOtherMaps) {
+    struct Case {
+        const char *what;
+        std::function<void()> fault;
+        Log lines; // between the session's first two lines and the closing line
+    };
+    const Case cases[] = {
+        {"its record cannot be read", [] { FailSyncOperation(SYNC_READ_RECORD, 9, 1); },
+         {Error("We couldn't read the data for a Veltrin.", 9)}},
+        {"no room for its picture", [] { SetGdiCallFailsOn(GDI_CALL_CREATE_BITMAP, 1); },
+         {Error("We couldn't make the picture of this Veltrin.", 8), Skipped("Cats", "Bob")}},
+        {"its picture cannot be written",
+         [] { FailFileOperationsOn("CatsBob.png.unfinished", ENOSPC, KindBit(FILE_OPEN_WRITE)); },
+         {Error("We can't create the file for your Veltrin.", 0), Skipped("Cats", "Bob")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(app_.path() + "/Veltrin");
+        ResetHandheld();
+        SetHandheldFolder(handheld_.path().c_str());
+        ClearLog();
+        c.fault();
+        EXPECT_EQ(Sync(), 0);
+        ClearGdiCallFailures();
+        ResetFileOperations();
+        Log expected{START, FAST};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        expected.insert(expected.end(), {REPORT, FAILED});
+        EXPECT_EQ(LogWithoutRepair(), expected);
+        EXPECT_FALSE(FileExists(DataFolder() + "/CatsBob.png"));
+        EXPECT_TRUE(FileExists(DataFolder() + "/DogsAl.png"));
+        EXPECT_TRUE(FileExists(DataFolder() + "/DogsAl.xml"));
+    }
 }
 
 TEST_F(SessionTest, ARecordLongerThanTheBufferIsUnreadable) {

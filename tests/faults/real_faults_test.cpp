@@ -74,17 +74,18 @@ class RealFaultsTest : public ::testing::Test {
     std::set<MapIdentity> before;
 };
 
-TEST_F(RealFaultsTest, AReadOnlyDataFolderGivesUpTheNewMapsAndKeepsTheLibrary) {
+TEST_F(RealFaultsTest, AReadOnlyDataFolderGivesUpTheNewMapsKeepsTheLibraryAndFails) {
     // The pages of the maps already there hold their text and are left as
-    // they are, so only the maps to be written are given up.
+    // they are, so only the maps to be written are given up; since they did
+    // not reach the desktop, the HotSync fails.
     sandbox.MakeHandheld(std::string(CATS) + FISH);
     FolderFiles library = ReadFolderFiles(sandbox.app());
     fs::permissions(sandbox.data(), fs::perms::owner_read | fs::perms::owner_exec);
     SyncResult result = sandbox.Sync();
-    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(result.exitStatus, 1) << result.output;
     const LoggedEntry noFile = Error("We can't create the file for your Veltrin.", 0);
     EXPECT_EQ(result.log, (Log{START, FAST, noFile, Skipped("Cats", "Bob"), noFile, Skipped("Fish", "Kim"),
-                               REPORT, DONE}));
+                               REPORT, FAILED}));
     EXPECT_EQ(ReadFolderFiles(sandbox.app()), library);
 
     fs::permissions(sandbox.data(), fs::perms::owner_all);
