@@ -47,9 +47,10 @@ struct ConversionRun {
     bool errorsLogged;
     // A map of the handheld was not stored on the desktop for a reason of
     // the desktop or the link (a file not written, a name not made, no
-    // memory for its picture, its record not read): the run then ends as
-    // failed, so that nobody deletes on the handheld what the desktop lacks.
-    bool mapsNotStored;
+    // memory for its picture, its record not read), or a picture of the
+    // library could not be read: the run then ends as failed, so that nobody
+    // deletes on the handheld what the desktop lacks.
+    bool incomplete;
 };
 
 enum RecordOutcome { RECORD_DONE, RECORD_STOPS_RUN };
@@ -115,7 +116,7 @@ int PrepareDesktop(ConversionRun *run, SyncDatabaseHandle database) {
     run->catalogueMade = true;
     if (AllocateCatalogue((uint16_t)total, &run->catalogue) != RESULT_OK)
         return RESULT_QUIT;
-    if (ScanDesktopMaps(&run->catalogue, run->desktopCount, &run->desktopFiles) != RESULT_OK)
+    if (ScanDesktopMaps(&run->catalogue, run->desktopCount, &run->desktopFiles, &run->incomplete) != RESULT_OK)
         return RESULT_QUIT;
     ReleaseDesktopFiles(&run->desktopFiles);
     if (PrepareRunState(run->recordCount) != RESULT_OK)
@@ -143,7 +144,7 @@ void GiveUpMap(ConversionRun *run, CatalogueEntry *entry) {
 // A map given up although nothing is wrong with it: the desktop could not
 // store it.
 void GiveUpUnstoredMap(ConversionRun *run, CatalogueEntry *entry) {
-    run->mapsNotStored = true;
+    run->incomplete = true;
     GiveUpMap(run, entry);
 }
 
@@ -157,7 +158,7 @@ bool ReadRecord(ConversionRun *run, uint16_t i, CatalogueEntry *entry) {
     if (status != SYNC_ERR_NONE || run->request.recordLength > RECORD_BUFFER_SIZE) {
         ReportError("We couldn't read the data for a Veltrin.", status);
         if (status != SYNC_ERR_NONE)
-            run->mapsNotStored = true;
+            run->incomplete = true;
         return false;
     }
     if (run->request.recordLength == 0) {
@@ -261,7 +262,7 @@ int FinishRun(ConversionRun *run) {
     if (WriteBelXmlFiles(&run->catalogue) != RESULT_OK)
         return StopAtEnd(run);
     YieldToHost();
-    if (run->mapsNotStored)
+    if (run->incomplete)
         return StopRun(run);
     bool errorsLogged = run->errorsLogged;
     ReleaseRun(run);

@@ -28,9 +28,13 @@ struct DesktopFiles {
 int CountDesktopMaps(DesktopFiles *files);
 // The array and its total entries, each emptied; count becomes total.
 int AllocateCatalogue(uint16_t total, Catalogue *catalogue);
-// Fills slots 0 onward from the listed files, at most desktopCount; a listed
-// file that is gone since is passed over.
-int ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount, const DesktopFiles *files);
+// Fills slots 0 onward from the listed files, at most desktopCount. A listed
+// file that is gone since is passed over silently; one that is no usable map
+// picture is logged with its name and why, and passed over too, left as it
+// is. picturesUnread is set when a file was passed over because it could not
+// be opened or read, as a map picture might be. RESULT_OK, or RESULT_QUIT
+// when there was no memory to read a file.
+int ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount, const DesktopFiles *files, bool *picturesUnread);
 void ReleaseDesktopFiles(DesktopFiles *files);
 // Removes every entry that is neither ENTRY_DESKTOP nor ENTRY_HANDHELD, deleting
 // its files; answers the new count.

@@ -12,7 +12,7 @@ const size_t FILE_NAME_SIZE = 32; // 31 characters and NUL
 
 enum EntryState : uint8_t {
     ENTRY_EMPTY = 0,    // nothing filled in yet
-    ENTRY_FAILED = 1,   // given up, or a PNG file without complete metadata: its files go
+    ENTRY_FAILED = 1,   // given up in this run: its files go
     ENTRY_DESKTOP = 2,  // read from a PNG file of the data folder
     ENTRY_HANDHELD = 3, // converted from the handheld in this run
 };

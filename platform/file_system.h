@@ -9,16 +9,32 @@
 // a short count, or -1, with the runtime's error number in errno.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 
+// A stream is opened for reading only on a regular file: a named pipe, a
+// device or a folder is refused with this error number, before anything is
+// read from it.
+const int NOT_A_REGULAR_FILE = EINVAL;
+
 #ifdef _WIN32
-#include <cerrno>
 #include <direct.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
-inline FILE *OpenStream(const char *name, const char *mode) { return std::fopen(name, mode); }
+inline FILE *OpenStream(const char *name, const char *mode) {
+    FILE *stream = std::fopen(name, mode);
+    struct _stat status;
+    if (stream != nullptr && mode[0] == 'r' &&
+        (_fstat(_fileno(stream), &status) != 0 || (status.st_mode & _S_IFREG) == 0)) {
+        std::fclose(stream);
+        errno = NOT_A_REGULAR_FILE;
+        return nullptr;
+    }
+    return stream;
+}
 inline size_t ReadStream(void *bytes, size_t size, size_t count, FILE *stream) {
     return std::fread(bytes, size, count, stream);
 }

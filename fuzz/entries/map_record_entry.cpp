@@ -78,7 +78,7 @@ bool CheckFileNames(const CatalogueEntry *entry, std::string *problem) {
 bool CheckReadBack(const MapData *map, const char *pngFile, std::string *problem) {
     CatalogueEntry entry;
     EmptyCatalogueEntry(&entry);
-    int read = ReadPngMapInfo(pngFile, &entry);
+    int read = ReadPngMapInfo(pngFile, &entry, nullptr);
     if (map->created == 0)
         return read == RESULT_NEXT_MAP && entry.state == ENTRY_FAILED
                    ? true

@@ -135,8 +135,8 @@ FILE *OpenStream(const char *name, const char *mode) {
         errno = error;
         return nullptr;
     }
-    // A stream opened for reading never waits for a writer (a named pipe
-    // among the map pictures).
+    // A stream opened for reading is a regular file and never waits (a named
+    // pipe or a device among the map pictures).
     bool reading = mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
     FILE *stream = reading ? OpenReadStream(name) : std::fopen(name, mode);
     if (stream != nullptr)

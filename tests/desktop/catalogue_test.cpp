@@ -6,6 +6,7 @@
 #include "desktop/desktop_test_support.h"
 #include "picture/png_map_file.h"
 #include "platform/hotsync_log.h"
+#include "platform/posix/file_fault_control.h"
 #include "platform/posix/file_search_control.h"
 #include "support/png_fixtures.h"
 #include "support/test_support.h"
@@ -16,9 +17,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,6 +51,16 @@ std::set<std::string> Files(const std::string &folder) {
     for (const auto &item : std::filesystem::directory_iterator(folder))
         names.insert(item.path().filename().string());
     return names;
+}
+
+// The data folder's files and their bytes (a file that is no regular file by
+// its name alone), to tell that nothing was changed.
+std::map<std::string, std::string> FolderBytes(const std::string &folder) {
+    std::map<std::string, std::string> files;
+    for (const auto &item : std::filesystem::directory_iterator(folder))
+        files[item.path().filename().string()] =
+            item.is_regular_file() ? ReadWholeFile(item.path().string()) : "(not a file)";
+    return files;
 }
 
 std::set<std::string> FilesOf(std::initializer_list<const char *> stems) {
@@ -84,7 +98,8 @@ class CatalogueTest : public ::testing::Test {
         uint16_t desktopCount = (uint16_t)files.count;
         Catalogue catalogue{nullptr, 0};
         EXPECT_EQ(AllocateCatalogue((uint16_t)(desktopCount + handheld.size()), &catalogue), RESULT_OK);
-        EXPECT_EQ(ScanDesktopMaps(&catalogue, desktopCount, &files), RESULT_OK);
+        bool unread = false;
+        EXPECT_EQ(ScanDesktopMaps(&catalogue, desktopCount, &files, &unread), RESULT_OK);
         ReleaseDesktopFiles(&files);
         for (size_t i = 0; i < handheld.size(); ++i) {
             CatalogueEntry *entry = catalogue.entries[desktopCount + i];
@@ -325,7 +340,8 @@ TEST_F(CatalogueTest, TheScanReadsTheListedMapFilesButNoFolder) {
     EXPECT_EQ(files.count, 0u) << "empty data folder";
     Catalogue catalogue{nullptr, 0};
     ASSERT_EQ(AllocateCatalogue(1, &catalogue), RESULT_OK);
-    EXPECT_EQ(ScanDesktopMaps(&catalogue, 0, &files), RESULT_OK);
+    bool unread = false;
+    EXPECT_EQ(ScanDesktopMaps(&catalogue, 0, &files, &unread), RESULT_OK);
     EXPECT_EQ(catalogue.entries[0]->state, ENTRY_EMPTY);
     ReleaseCatalogue(&catalogue);
     ASSERT_EQ(chdir(data.path().c_str()), 0);
@@ -340,7 +356,7 @@ TEST_F(CatalogueTest, TheScanReadsTheListedMapFilesButNoFolder) {
     std::remove("DogsAnn.png");
     WriteMapFiles({"CatsBob", "Cats", "Bob", T, false});
     ASSERT_EQ(AllocateCatalogue(2, &catalogue), RESULT_OK);
-    EXPECT_EQ(ScanDesktopMaps(&catalogue, 2, &files), RESULT_OK);
+    EXPECT_EQ(ScanDesktopMaps(&catalogue, 2, &files, &unread), RESULT_OK);
     EXPECT_STREQ(catalogue.entries[0]->pngFile, "ZebraZed.png");
     EXPECT_EQ(catalogue.entries[0]->state, ENTRY_DESKTOP);
     EXPECT_EQ(catalogue.entries[1]->state, ENTRY_EMPTY);
@@ -351,7 +367,8 @@ TEST_F(CatalogueTest, TheScanReadsTheListedMapFilesButNoFolder) {
     EXPECT_EQ(CountDesktopMaps(&files), RESULT_OK);
     EXPECT_EQ(files.count, 2u);
     ASSERT_EQ(AllocateCatalogue(2, &catalogue), RESULT_OK);
-    EXPECT_EQ(ScanDesktopMaps(&catalogue, 1, &files), RESULT_OK);
+    EXPECT_EQ(ScanDesktopMaps(&catalogue, 1, &files, &unread), RESULT_OK);
+    EXPECT_FALSE(unread);
     EXPECT_STREQ(catalogue.entries[0]->pngFile, "CatsBob.png");
     EXPECT_EQ(catalogue.entries[1]->state, ENTRY_EMPTY);
     EXPECT_TRUE(LoggedEntries().empty());
@@ -359,31 +376,79 @@ TEST_F(CatalogueTest, TheScanReadsTheListedMapFilesButNoFolder) {
     ReleaseDesktopFiles(&files);
 }
 
-TEST_F(CatalogueTest, AnUnusablePngFileStopsTheRunNamingIt) {
+// One file that is no usable map picture stops nothing: it is named in the
+// log with the reason, left as it is, and the maps beside it are read. Only
+// a file that could not be opened or read may hide a map, which the run then
+// counts as a failure.
+TEST_F(CatalogueTest, AnUnusablePngFileIsPassedOverNamedAndLeftAsItIs) {
+    const std::string longName = std::string(40, 'L') + ".png";
     struct Case {
-        const char *fileName;
-        const char *line;
+        const char *what;
+        std::string fileName;
+        std::function<void(const std::string &)> make;
+        const char *why;
+        int number;
+        bool unread;
+    };
+    auto writes = [this](const std::string &bytes) {
+        return [this, bytes](const std::string &name) { WriteWholeFile(data.file(name), bytes); };
+    };
+    auto texts = [this](const TextChunks &chunks) {
+        return [this, chunks](const std::string &name) { WriteTextPng(data.file(name), chunks); };
     };
     const Case cases[] = {
-        {"notes.png", "> We can't load information about the Veltrin file \"notes.png\" on your computer. (Err #1027)"},
-        {"plain.png", "> We can't load information about the Veltrin file \"plain.png\" on your computer. (Err #1026)"},
+        {"no PNG file", "notes.png", writes("not a picture"), "It is not a PNG picture.", 0, false},
+        {"an empty file", "empty.png", writes(""), "It is empty.", 0, false},
+        {"a PNG without texts", "plain.png", texts({}), "It does not hold the name, author and creation time of a "
+                                                        "Veltrin.", 0, false},
+        {"a newer format", "newer.png",
+         texts({{"Author", "Al"}, {"Description", "Dogs"}, {"Creation Time (seconds since Jan 1, 1904)", "5"},
+                {"Creation Time", "x"}, {"Software", "y"}, {"File format version", "2.0"}}),
+         "It was made by a newer Veltrin conduit: your version of the Veltrin conduit is too old. Please go to "
+         "<https://veltrin.orvik.example/download> and download and install a new version of Veltrin.",
+         0, false},
+        {"a name too long", longName, texts({}), "Its name is too long for a Veltrin file.", 0, false},
+        {"a named pipe", "pipe.png", [](const std::string &name) { ASSERT_EQ(mkfifo(name.c_str(), 0600), 0); },
+         "It is not a file.", 0, false},
+        {"a file that cannot be opened", "locked.png",
+         [this](const std::string &name) {
+             WriteWholeFile(data.file(name), "a picture, perhaps");
+             FailFileOperationsOn(name.c_str(), EACCES, KindBit(FILE_OPEN_READ));
+         },
+         "We can't open it.", EACCES, true},
+        {"a file that cannot be read", "broken.png",
+         [this](const std::string &name) {
+             WriteMapFiles({"broken", "Owls", "Ann", T, false});
+             FailFileOperationsOn(name.c_str(), EIO, KindBit(FILE_READ));
+         },
+         "We can't read it.", EIO, true},
     };
     WriteMapFiles({"CatsBob", "Cats", "Bob", T, false});
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         ClearLog();
-        if (std::strcmp(c.fileName, "notes.png") == 0)
-            WriteWholeFile(data.file(c.fileName), "not a picture");
-        else
-            WriteTextPng(data.file(c.fileName), {});
+        c.make(c.fileName);
+        auto before = FolderBytes(data.path());
         DesktopFiles files{nullptr, 0, 0, 0};
         ASSERT_EQ(CountDesktopMaps(&files), RESULT_OK);
         Catalogue catalogue{nullptr, 0};
         ASSERT_EQ(AllocateCatalogue(2, &catalogue), RESULT_OK);
-        EXPECT_EQ(ScanDesktopMaps(&catalogue, 2, &files), RESULT_QUIT) << c.fileName;
-        EXPECT_EQ(LoggedEntries(), (std::vector<LoggedEntry>{{LOG_ERROR, c.line}}));
+        bool unread = false;
+        EXPECT_EQ(ScanDesktopMaps(&catalogue, 2, &files, &unread), RESULT_OK);
+        ResetFileOperations();
+        EXPECT_EQ(unread, c.unread);
+        EXPECT_EQ(LoggedEntries(), (std::vector<LoggedEntry>{
+                                       {LOG_ERROR, "> We can't load information about the Veltrin file \"" +
+                                                       c.fileName + "\" on your computer. " + c.why +
+                                                       " We have left it as it is. (Err #" +
+                                                       std::to_string(c.number) + ")"}}));
+        EXPECT_STREQ(catalogue.entries[0]->pngFile, "CatsBob.png");
+        EXPECT_EQ(catalogue.entries[0]->state, ENTRY_DESKTOP);
+        EXPECT_EQ(catalogue.entries[1]->state, ENTRY_EMPTY);
         ReleaseCatalogue(&catalogue);
         ReleaseDesktopFiles(&files);
         ASSERT_EQ(chdir(data.path().c_str()), 0);
+        EXPECT_EQ(FolderBytes(data.path()), before) << "the file is left as it is";
         std::remove(data.file(c.fileName).c_str());
     }
 }

@@ -187,7 +187,7 @@ DataFolderMaps ReadDataFolderMaps(const std::string &dataFolder) {
             continue;
         CatalogueEntry entry;
         EmptyCatalogueEntry(&entry);
-        if (ReadPngMapInfo(name.c_str(), &entry) == RESULT_OK)
+        if (ReadPngMapInfo(name.c_str(), &entry, nullptr) == RESULT_OK)
             maps.pictures[name] = MapIdentity{entry.name, entry.author, entry.created};
         else
             maps.unreadable.push_back(name);
