@@ -48,6 +48,18 @@ void ReportError(const char *message, int32_t number) {
     LogError();
 }
 
+StepResult FailStep(StepResult result, const char *message, int32_t number) {
+    ReportError(message, number);
+    return result;
+}
+
+void LogNotice(const char *text) { LogAddEntry(text, LOG_ERROR, 0); }
+
+StepResult FailGathered(StepResult result) {
+    LogError();
+    return result;
+}
+
 void LogError(void) {
     char number[24];
     std::snprintf(number, sizeof number, "%ld", (long)ErrorNumber);

@@ -1,8 +1,11 @@
 // The description of the last failure and the reporters that turn it into
 // HotSync log lines. A failing step puts its message into ErrorMessage, sets
-// ErrorNumber and calls LogError; its caller adds the map-skipped, run-stopped
-// or report-request line where the run's rules say so.
+// ErrorNumber and calls LogError, all three in one call of FailStep; its
+// caller adds the map-skipped, run-stopped or report-request line where the
+// run's rules say so.
 #pragma once
+
+#include "conduit/status.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +18,22 @@ extern int32_t ErrorNumber;
 // Bounded writes into ErrorMessage: the text is cut where it would not fit.
 void SetErrorMessage(const char *text);
 void AppendErrorMessage(const char *text);
-// Sets the message and the number and reports them with LogError.
+// Sets the message (over what the buffer held) and the number and reports
+// them with LogError.
 void ReportError(const char *message, int32_t number);
+// The way a step fails: ReportError, then the step's own answer, so that the
+// step ends with  return FailStep(RESULT_QUIT, "We can't ...", number);
+StepResult FailStep(StepResult result, const char *message, int32_t number);
+
+// The one other form, notices: plain error entries without "> " and without a
+// number. The folder repair gathers its notices, and the failures of a repair
+// that failed, in ErrorMessage with AppendErrorMessage, nothing between them;
+// it logs the notices as one entry with LogNotice, or reports the failure
+// with FailGathered.
+void LogNotice(const char *text);
+// Reports what ErrorMessage has gathered, with ErrorNumber as it stands, and
+// answers result.
+StepResult FailGathered(StepResult result);
 
 // "> message (Err #n)" as an error entry; the suffix stays in ErrorMessage.
 void LogError(void);

@@ -18,7 +18,7 @@ const char TOO_OLD_MESSAGE[] = "Your version of Veltrin is too old. Please go to
 
 } // namespace
 
-int CheckHandheldVersion(void) {
+StepResult CheckHandheldVersion(void) {
     uint16_t stored = 0;
     PreferenceReadRequest request;
     std::memset(&request, 0, sizeof request);
@@ -30,14 +30,10 @@ int CheckHandheldVersion(void) {
     request.bufferAddress = SyncBufferAddress(&stored);
 
     SyncStatus status = SyncReadAppPreference(&request);
-    if (status != SYNC_ERR_NONE || request.bytesReturned != sizeof stored) {
-        ReportError(TOO_OLD_MESSAGE, 0);
-        return RESULT_QUIT;
-    }
+    if (status != SYNC_ERR_NONE || request.bytesReturned != sizeof stored)
+        return FailStep(RESULT_QUIT, TOO_OLD_MESSAGE, 0);
     uint16_t version = SyncHHToHostWord(stored);
-    if (version != UNDERSTOOD_VERSION) {
-        ReportError(TOO_OLD_MESSAGE, version);
-        return RESULT_QUIT;
-    }
+    if (version != UNDERSTOOD_VERSION)
+        return FailStep(RESULT_QUIT, TOO_OLD_MESSAGE, version);
     return RESULT_OK;
 }

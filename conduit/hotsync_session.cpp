@@ -46,7 +46,7 @@ extern "C" int32_t OpenConduit(ConduitProgress, const SyncDescription *sync) {
     if (status != SYNC_ERR_DB_NOT_FOUND) {
         if (status != SYNC_ERR_NONE)
             return EndSessionWith("We can't read data from the handheld.", status);
-        failed = RunConversion(database) != 0;
+        failed = RunConversion(database) != RUN_COMPLETED;
         status = SyncCloseDatabase(database);
         if (status != SYNC_ERR_NONE)
             return EndSessionWith("We can't clean up after processing.", status);

@@ -89,29 +89,26 @@ void ReleaseRun(ConversionRun *run) {
 int StopRun(ConversionRun *run) {
     LogReportRequest();
     ReleaseRun(run);
-    return -1;
+    return RUN_STOPPED;
 }
 
 // Preparation steps that touch the desktop: the folder, the surface and its
 // fonts, the catalogue of the maps already there, and the XML models' slots.
-int PrepareDesktop(ConversionRun *run, SyncDatabaseHandle database) {
+StepResult PrepareDesktop(ConversionRun *run, SyncDatabaseHandle database) {
     if (LocateDesktopFolder(run->dataFolder, &run->tzHours) != RESULT_OK)
         return RESULT_QUIT;
-    if (CreateDrawingSurface(&run->surface) != RESULT_OK) {
-        ReportError("We can't prepare the drawing of your Veltrins.", (int32_t)GetLastError());
-        return RESULT_QUIT;
-    }
+    if (CreateDrawingSurface(&run->surface) != RESULT_OK)
+        return FailStep(RESULT_QUIT, "We can't prepare the drawing of your Veltrins.", (int32_t)GetLastError());
     run->surfaceMade = true;
     PrepareMapFonts(&run->surface);
     if (CountDesktopMaps(&run->desktopFiles) != RESULT_OK)
         return RESULT_QUIT;
     uint32_t total = (uint32_t)run->recordCount + run->desktopFiles.count;
-    if (total > MAX_CATALOGUE_TOTAL) {
-        ReportError("We can't work with this many Veltrins at once. Please move some of the pictures out of "
-                    "your Veltrin Data folder.",
-                    (int32_t)total);
-        return RESULT_QUIT;
-    }
+    if (total > MAX_CATALOGUE_TOTAL)
+        return FailStep(RESULT_QUIT,
+                        "We can't work with this many Veltrins at once. Please move some of the pictures out of "
+                        "your Veltrin Data folder.",
+                        (int32_t)total);
     run->desktopCount = (uint16_t)run->desktopFiles.count;
     run->catalogueMade = true;
     if (AllocateCatalogue((uint16_t)total, &run->catalogue) != RESULT_OK)
@@ -196,9 +193,10 @@ RecordOutcome ConvertRecord(ConversionRun *run, uint16_t i) {
         return RECORD_DONE;
     const MapRecord *record = (const MapRecord *)run->workingCopy;
     if (ParseMapRecord(record, &run->map) != RESULT_OK) {
-        SetErrorMessage("One of your Veltrins is invalid. Please check to make sure all Veltrins have a valid "
-                        "name and author");
-        LogError();
+        // The number is the one the parse left, which tells the reason.
+        ReportError("One of your Veltrins is invalid. Please check to make sure all Veltrins have a valid name "
+                    "and author",
+                    ErrorNumber);
         return RECORD_DONE;
     }
     makeBelData(record, i);
@@ -220,7 +218,7 @@ RecordOutcome ConvertRecord(ConversionRun *run, uint16_t i) {
         GiveUpUnstoredMap(run, entry);
         return RECORD_DONE;
     }
-    int drawn = DrawMap(&run->map, &run->surface);
+    StepResult drawn = DrawMap(&run->map, &run->surface);
     if (drawn == RESULT_QUIT)
         return RECORD_STOPS_RUN;
     if (drawn != RESULT_OK || !NameMapFiles(run, i, entry) ||
@@ -247,11 +245,11 @@ int StopAtEnd(ConversionRun *run) {
 // Settles the final catalogue and writes the pages, the index and the XML files.
 int FinishRun(ConversionRun *run) {
     ReleaseRecordBuffers(run);
-    if (DropFailedEntries(&run->catalogue) == 0)
+    if (DropFailedEntries(&run->catalogue) == NO_ENTRY_LEFT)
         return StopRun(run);
     SortCatalogue(&run->catalogue);
     YieldToHost();
-    if (ResolveDuplicates(&run->catalogue) == 0)
+    if (ResolveDuplicates(&run->catalogue) == NO_ENTRY_LEFT)
         return StopRun(run);
     if (WriteMapPages(&run->catalogue) != RESULT_OK)
         return StopAtEnd(run);
@@ -268,7 +266,7 @@ int FinishRun(ConversionRun *run) {
     ReleaseRun(run);
     if (errorsLogged)
         LogReportRequest();
-    return 0;
+    return RUN_COMPLETED;
 }
 
 // The run over its record: preparation, the loop over the records, finishing.
@@ -279,7 +277,7 @@ int Run(ConversionRun *run, SyncDatabaseHandle database) {
     }
     if (CheckHandheldVersion() != RESULT_OK) {
         ReleaseRecordBuffers(run);
-        return -1;
+        return RUN_STOPPED;
     }
     SyncStatus status = SyncGetDBRecordCount(database, &run->recordCount);
     if (status != SYNC_ERR_NONE) {
@@ -288,7 +286,7 @@ int Run(ConversionRun *run, SyncDatabaseHandle database) {
     }
     if (run->recordCount == 0) {
         ReleaseRecordBuffers(run);
-        return 0;
+        return RUN_COMPLETED;
     }
     if (PrepareDesktop(run, database) != RESULT_OK)
         return StopRun(run);
@@ -306,7 +304,7 @@ int RunConversion(SyncDatabaseHandle database) {
     if (run == nullptr) {
         ReportError("We can't get space to read from the handheld.", 0);
         LogReportRequest();
-        return -1;
+        return RUN_STOPPED;
     }
     int result = Run(run, database);
     std::free(run);

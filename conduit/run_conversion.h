@@ -2,12 +2,16 @@
 // picture, page and XML file, and the desktop library is rebuilt at the end.
 #pragma once
 
+#include "conduit/status.h"
 #include "platform/sync_manager.h"
 
-// 0 when the run completed or the database holds no record; -1 when it
-// stopped or no map was left at the end.
+// The answers of RunConversion.
+const int RUN_COMPLETED = 0; // the run completed, or the database holds no record
+const int RUN_STOPPED = -1;  // the run stopped, or no map was left at the end
+
+// RUN_COMPLETED or RUN_STOPPED.
 int RunConversion(SyncDatabaseHandle database);
 
 // RESULT_OK when the handheld application is of the version the conduit
 // understands; otherwise RESULT_QUIT after reporting it.
-int CheckHandheldVersion(void);
+StepResult CheckHandheldVersion(void);

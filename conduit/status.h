@@ -1,4 +1,7 @@
-// The three answers of every conduit step that can fail.
+// The answers of the conduit's stages, from which the run decides whether to
+// go on, give up the current map or stop. Helpers that only tell success from
+// failure answer bool; counts, and RunConversion's own answer, are named where
+// they are declared.
 #pragma once
 
 enum StepResult {

@@ -17,22 +17,18 @@ bool IsKept(const CatalogueEntry *entry) { return entry->state == ENTRY_DESKTOP 
 
 } // namespace
 
-int AllocateCatalogue(uint16_t total, Catalogue *catalogue) {
+StepResult AllocateCatalogue(uint16_t total, Catalogue *catalogue) {
     catalogue->count = 0;
     // Every slot starts empty, so that a failure part way leaves exactly the
     // entries that exist for ReleaseCatalogue.
     catalogue->entries = static_cast<CatalogueEntry **>(std::calloc(total > 0 ? total : 1, sizeof(CatalogueEntry *)));
-    if (catalogue->entries == nullptr) {
-        ReportError("We can't get space to work with information about your Veltrins.", 0);
-        return RESULT_QUIT;
-    }
+    if (catalogue->entries == nullptr)
+        return FailStep(RESULT_QUIT, "We can't get space to work with information about your Veltrins.", 0);
     catalogue->count = total;
     for (uint16_t slot = 0; slot < total; ++slot) {
         CatalogueEntry *entry = static_cast<CatalogueEntry *>(std::malloc(sizeof(CatalogueEntry)));
-        if (entry == nullptr) {
-            ReportError("We can't get space to work with information about one of your Veltrins.", 0);
-            return RESULT_QUIT;
-        }
+        if (entry == nullptr)
+            return FailStep(RESULT_QUIT, "We can't get space to work with information about one of your Veltrins.", 0);
         EmptyCatalogueEntry(entry);
         catalogue->entries[slot] = entry;
     }

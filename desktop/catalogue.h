@@ -5,6 +5,7 @@
 // XML files are written from it.
 #pragma once
 
+#include "conduit/status.h"
 #include "desktop/catalogue_entry.h"
 
 #include <cstdint>
@@ -25,17 +26,20 @@ struct DesktopFiles {
 
 // Lists the files matching "*.png" in the data folder into files (emptied
 // first); their number is files->count.
-int CountDesktopMaps(DesktopFiles *files);
+StepResult CountDesktopMaps(DesktopFiles *files);
 // The array and its total entries, each emptied; count becomes total.
-int AllocateCatalogue(uint16_t total, Catalogue *catalogue);
+StepResult AllocateCatalogue(uint16_t total, Catalogue *catalogue);
 // Fills slots 0 onward from the listed files, at most desktopCount. A listed
 // file that is gone since is passed over silently; one that is no usable map
 // picture is logged with its name and why, and passed over too, left as it
 // is. picturesUnread is set when a file was passed over because it could not
 // be opened or read, as a map picture might be. RESULT_OK, or RESULT_QUIT
 // when there was no memory to read a file.
-int ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount, const DesktopFiles *files, bool *picturesUnread);
+StepResult ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount, const DesktopFiles *files, bool *picturesUnread);
 void ReleaseDesktopFiles(DesktopFiles *files);
+// The count of a catalogue that has no entry left, after which the run stops.
+const uint16_t NO_ENTRY_LEFT = 0;
+
 // Removes every entry that is neither ENTRY_DESKTOP nor ENTRY_HANDHELD, deleting
 // its files; answers the new count.
 uint16_t DropFailedEntries(Catalogue *catalogue);

@@ -12,6 +12,7 @@
 #include "platform/win_files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,11 +29,6 @@ bool MakeSearchPattern(char pattern[PATTERN_SIZE]) {
 }
 
 bool IsFolder(const WIN32_FIND_DATAA *found) { return (found->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
-
-int QuitRun(const char *message, int32_t number) {
-    ReportError(message, number);
-    return RESULT_QUIT;
-}
 
 // Why a file is passed over, as a sentence of the log line that names it.
 const char *ProblemText(PictureProblem problem) {
@@ -67,13 +63,12 @@ const char *ProblemText(PictureProblem problem) {
 // file that the desktop could not open or read may be a map picture all the
 // same, which this run then leaves out of the library's pages.
 void ReportUnusableFile(const char *fileName, const UnusablePicture &why) {
-    SetErrorMessage("We can't load information about the Veltrin file \"");
-    AppendErrorMessage(fileName);
-    AppendErrorMessage("\" on your computer. ");
-    AppendErrorMessage(ProblemText(why.problem));
-    AppendErrorMessage(" We have left it as it is.");
-    ErrorNumber = why.errorNumber;
-    LogError();
+    char message[ERROR_MESSAGE_SIZE];
+    std::snprintf(message, sizeof message,
+                  "We can't load information about the Veltrin file \"%s\" on your computer. %s We have left it as "
+                  "it is.",
+                  fileName, ProblemText(why.problem));
+    ReportError(message, why.errorNumber);
 }
 
 // Keeps one more name; false when there is no room for it.
@@ -108,44 +103,45 @@ bool IsGone(const UnusablePicture &why, const char *fileName) {
 
 } // namespace
 
-int CountDesktopMaps(DesktopFiles *files) {
+StepResult CountDesktopMaps(DesktopFiles *files) {
     ReleaseDesktopFiles(files);
     char pattern[PATTERN_SIZE];
     if (!MakeSearchPattern(pattern))
-        return QuitRun("Find Failed", 0);
+        return FailStep(RESULT_QUIT, "Find Failed", 0);
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern, &found);
     if (search == INVALID_HANDLE_VALUE) {
         DWORD lastError = GetLastError();
         if (lastError == ERROR_NO_MORE_FILES || lastError == ERROR_FILE_NOT_FOUND)
             return RESULT_OK;
-        return QuitRun("Find Failed", (int32_t)lastError);
+        return FailStep(RESULT_QUIT, "Find Failed", (int32_t)lastError);
     }
     do {
         if (!IsFolder(&found) && !KeepName(files, found.cFileName)) {
             FindClose(search);
-            return QuitRun("We can't get space to work with information about your Veltrins.", 0);
+            return FailStep(RESULT_QUIT, "We can't get space to work with information about your Veltrins.", 0);
         }
     } while (FindNextFileA(search, &found));
     DWORD lastError = GetLastError();
     if (lastError != ERROR_NO_MORE_FILES) {
         FindClose(search);
-        return QuitRun("Find Got Lost", (int32_t)lastError);
+        return FailStep(RESULT_QUIT, "Find Got Lost", (int32_t)lastError);
     }
     SetLastError(0);
     if (!FindClose(search))
-        return QuitRun("We're done searching for files, but Windows doesn't agree.", (int32_t)GetLastError());
+        return FailStep(RESULT_QUIT, "We're done searching for files, but Windows doesn't agree.",
+                        (int32_t)GetLastError());
     return RESULT_OK;
 }
 
-int ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount, const DesktopFiles *files, bool *picturesUnread) {
+StepResult ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount, const DesktopFiles *files, bool *picturesUnread) {
     uint16_t slots = desktopCount < catalogue->count ? desktopCount : catalogue->count;
     uint16_t slot = 0;
     const char *name = files->names;
     for (uint32_t i = 0; i < files->count && slot < slots; ++i, name += std::strlen(name) + 1) {
         CatalogueEntry *entry = catalogue->entries[slot];
         UnusablePicture why;
-        int status = ReadPngMapInfo(name, entry, &why);
+        StepResult status = ReadPngMapInfo(name, entry, &why);
         if (status == RESULT_OK) {
             ++slot;
             continue;

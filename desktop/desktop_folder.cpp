@@ -10,7 +10,6 @@
 #include "conduit/status.h"
 #include "desktop/folders.h"
 #include "desktop/replacement_file.h"
-#include "platform/hotsync_log.h"
 #include "platform/win_registry.h"
 #include "platform/win_time.h"
 
@@ -42,20 +41,16 @@ float StandardOffsetHours() {
     return hours;
 }
 
-int Quit(const char *message, int32_t number) {
-    ReportError(message, number);
-    return RESULT_QUIT;
-}
-
 // The application folder's path as the installer stored it. The key is closed
 // on every way out.
-int ReadAppFolder(char folder[PATH_SIZE]) {
+StepResult ReadAppFolder(char folder[PATH_SIZE]) {
     HKEY key;
     LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, FOLDER_KEY, 0, KEY_READ, &key);
     if (opened != ERROR_SUCCESS)
-        return Quit("The path to your Veltrin Folder could not be located\nPlease download and install a fresh "
-                    "conduit from <" DOWNLOAD_PAGE_ADDRESS ">.",
-                    opened);
+        return FailStep(RESULT_QUIT,
+                        "The path to your Veltrin Folder could not be located\nPlease download and install a fresh "
+                        "conduit from <" DOWNLOAD_PAGE_ADDRESS ">.",
+                        opened);
     std::memset(folder, 0, PATH_SIZE);
     DWORD size = PATH_SIZE;
     LONG read = RegQueryValueExA(key, "", nullptr, nullptr, (LPBYTE)folder, &size);
@@ -64,27 +59,28 @@ int ReadAppFolder(char folder[PATH_SIZE]) {
         read = ERROR_MORE_DATA;
     if (read != ERROR_SUCCESS) {
         RegCloseKey(key);
-        return Quit("Windows does not know where Veltrin was installed.", read);
+        return FailStep(RESULT_QUIT, "Windows does not know where Veltrin was installed.", read);
     }
     if (folder[0] == '\0') {
         RegCloseKey(key);
-        return Quit("Veltrin does not seem to be installed correctly. Please re-install it.", (int32_t)GetLastError());
+        return FailStep(RESULT_QUIT, "Veltrin does not seem to be installed correctly. Please re-install it.",
+                        (int32_t)GetLastError());
     }
     LONG closed = RegCloseKey(key);
     if (closed != ERROR_SUCCESS)
-        return Quit("Windows is not letting us move on.", closed);
+        return FailStep(RESULT_QUIT, "Windows is not letting us move on.", closed);
     return RESULT_OK;
 }
 
 // Changes into the application folder, creating it from the root of the
 // current drive (the separator alone names it) when it is missing. Its creation gives no notice: the
 // empty sub-folders are noticed next.
-int EnterAppFolder() {
+StepResult EnterAppFolder() {
     if (ChangeFolder(AppFolder) == 0)
         return RESULT_OK;
     ChangeFolder(VELTRIN_PATH_SEPARATOR);
     if (MakeFolder(AppFolder) != 0 || ChangeFolder(AppFolder) != 0)
-        return Quit("We're unable to make the application folder.", errno);
+        return FailStep(RESULT_QUIT, "We're unable to make the application folder.", errno);
     return RESULT_OK;
 }
 
@@ -92,20 +88,20 @@ int EnterAppFolder() {
 // missing; its notice goes first into the message, unless a notice is there
 // already. A folder made but not entered counts as not made: nothing is ever
 // written into the folder above it instead.
-int EnterSubFolder(const char *name, const char *notice, const char *failure, bool *repaired) {
+StepResult EnterSubFolder(const char *name, const char *notice, const char *failure, bool *repaired) {
     if (ChangeFolder(name) == 0)
         return RESULT_OK;
     if (!*repaired)
         AppendErrorMessage(notice);
     *repaired = true;
     if (MakeFolder(name) != 0 || ChangeFolder(name) != 0)
-        return Quit(failure, errno);
+        return FailStep(RESULT_QUIT, failure, errno);
     return RESULT_OK;
 }
 
 } // namespace
 
-int LocateDesktopFolder(char dataFolder[PATH_SIZE], float *tzHours) {
+StepResult LocateDesktopFolder(char dataFolder[PATH_SIZE], float *tzHours) {
     *tzHours = StandardOffsetHours();
     SetErrorMessage("");
 
@@ -115,9 +111,10 @@ int LocateDesktopFolder(char dataFolder[PATH_SIZE], float *tzHours) {
     std::memcpy(AppFolder, folder, PATH_SIZE);
     char data[PATH_SIZE];
     if (!JoinPath(data, sizeof data, AppFolder, DATA_FOLDER_NAME))
-        return Quit("The path to your Veltrin Folder is too long: the path of its Data folder must fit in 259 "
-                    "characters. Please install Veltrin in a folder with a shorter path.",
-                    0);
+        return FailStep(RESULT_QUIT,
+                        "The path to your Veltrin Folder is too long: the path of its Data folder must fit in 259 "
+                        "characters. Please install Veltrin in a folder with a shorter path.",
+                        0);
 
     // Each folder is cleared of the unfinished files that a stopped run may
     // have left there, before anything in it is looked at.
@@ -131,17 +128,15 @@ int LocateDesktopFolder(char dataFolder[PATH_SIZE], float *tzHours) {
     RemoveUnfinishedFiles();
 
     int missing = 0;
-    if (!RepairImages(&missing)) {
-        LogError();
-        return RESULT_QUIT;
-    }
+    if (!RepairImages(&missing))
+        return FailGathered(RESULT_QUIT);
     if (missing > 0) {
         AppendErrorMessage(IMAGES_NOTICE);
         repaired = true;
     }
 
     if (ChangeFolder(AppFolder) != 0)
-        return Quit("We can't get back into your Veltrin Folder.", errno);
+        return FailStep(RESULT_QUIT, "We can't get back into your Veltrin Folder.", errno);
     if (EnterSubFolder(DATA_FOLDER_NAME, DATA_FOLDER_NOTICE, "We're unable to make the data folder.", &repaired) !=
         RESULT_OK)
         return RESULT_QUIT;
@@ -149,7 +144,7 @@ int LocateDesktopFolder(char dataFolder[PATH_SIZE], float *tzHours) {
 
     if (repaired) {
         AppendErrorMessage(FINAL_NOTICE);
-        LogAddEntry(ErrorMessage, LOG_ERROR, 0);
+        LogNotice(ErrorMessage);
     }
     std::memcpy(dataFolder, data, PATH_SIZE);
     return RESULT_OK;

@@ -2,6 +2,8 @@
 // folders and web images re-created when missing, the data folder left current.
 #pragma once
 
+#include "conduit/status.h"
+
 #include <cstddef>
 
 const size_t PATH_SIZE = 260;
@@ -17,7 +19,7 @@ extern char AppFolder[PATH_SIZE];
 // Finds and repairs the application folder, leaves the data folder as the
 // current directory, and hands back its path and the time zone's standard
 // offset in hours, positive west of UTC. RESULT_OK or RESULT_QUIT.
-int LocateDesktopFolder(char dataFolder[PATH_SIZE], float *tzHours);
+StepResult LocateDesktopFolder(char dataFolder[PATH_SIZE], float *tzHours);
 
 // Re-creates the missing web images in AppFolder/Images; counts the missing
 // ones. False when any of them could not be re-created.

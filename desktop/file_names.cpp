@@ -56,14 +56,6 @@ bool ReplaceExtension(char output[FILE_NAME_SIZE], const char *fileName, const c
     return true;
 }
 
-// Gives the map up: its name is emptied, so that nothing is deleted on its
-// account.
-int GiveUpName(char pngFile[FILE_NAME_SIZE], const char *message, int32_t number) {
-    ReportError(message, number);
-    pngFile[0] = '\0';
-    return RESULT_NEXT_MAP;
-}
-
 // How a file name stands in the current directory.
 enum NameUse { NAME_FREE, NAME_TAKEN, NAME_UNKNOWN, NAME_TOO_LONG };
 
@@ -81,6 +73,45 @@ NameUse TestName(const char *currentFolder, const char *pngFile) {
     return errno != 0 ? NAME_UNKNOWN : NAME_TAKEN;
 }
 
+// Numbers the name until it is free; RESULT_OK, or RESULT_NEXT_MAP after
+// reporting why no free name was found.
+StepResult NumberUntilFree(char pngFile[FILE_NAME_SIZE]) {
+    char currentFolder[PATH_SIZE];
+    if (GetCurrentFolder(currentFolder, sizeof currentFolder) != 0)
+        return FailStep(RESULT_NEXT_MAP,
+                        "We can't name this Veltrin because we can't read the path of the data folder.", errno);
+    // The number is written from position digit on and always ends where the
+    // extension begins, so the name keeps its length.
+    long digit = (long)ExtensionStart(pngFile) - 1;
+    for (int n = 1;; ++n) {
+        switch (TestName(currentFolder, pngFile)) {
+        case NAME_FREE:
+            return RESULT_OK;
+        case NAME_UNKNOWN:
+            return FailStep(RESULT_NEXT_MAP, "We could not come up with a unique filename.", -1);
+        case NAME_TOO_LONG:
+            return FailStep(RESULT_NEXT_MAP,
+                            "We can't name this Veltrin because its path in the data folder would be longer "
+                            "than 259 characters.",
+                            0);
+        case NAME_TAKEN:
+            break;
+        }
+        if (n == 10 || n == 100)
+            --digit;
+        if (digit < 0)
+            return FailStep(RESULT_NEXT_MAP, VERY_SHORT_NAMES, 0);
+        if (n == LAST_NUMBER)
+            return FailStep(RESULT_NEXT_MAP,
+                            "We can't currently handle large numbers of maps with identical names. Please "
+                            "change the name of your Veltrin.",
+                            0);
+        char number[8];
+        std::snprintf(number, sizeof number, "%d", n);
+        std::memcpy(pngFile + digit, number, std::strlen(number));
+    }
+}
+
 } // namespace
 
 void MakeFileStem(const MapData *map, char pngFile[FILE_NAME_SIZE]) {
@@ -93,41 +124,13 @@ void MakeFileStem(const MapData *map, char pngFile[FILE_NAME_SIZE]) {
     std::snprintf(pngFile, FILE_NAME_SIZE, "%s%s.png", chosen, padding);
 }
 
-int MakeUniqueFileName(char pngFile[FILE_NAME_SIZE]) {
-    char currentFolder[PATH_SIZE];
-    if (GetCurrentFolder(currentFolder, sizeof currentFolder) != 0)
-        return GiveUpName(pngFile, "We can't name this Veltrin because we can't read the path of the data folder.",
-                          errno);
-    // The number is written from position digit on and always ends where the
-    // extension begins, so the name keeps its length.
-    long digit = (long)ExtensionStart(pngFile) - 1;
-    for (int n = 1;; ++n) {
-        switch (TestName(currentFolder, pngFile)) {
-        case NAME_FREE:
-            return RESULT_OK;
-        case NAME_UNKNOWN:
-            return GiveUpName(pngFile, "We could not come up with a unique filename.", -1);
-        case NAME_TOO_LONG:
-            return GiveUpName(pngFile,
-                              "We can't name this Veltrin because its path in the data folder would be longer "
-                              "than 259 characters.",
-                              0);
-        case NAME_TAKEN:
-            break;
-        }
-        if (n == 10 || n == 100)
-            --digit;
-        if (digit < 0)
-            return GiveUpName(pngFile, VERY_SHORT_NAMES, 0);
-        if (n == LAST_NUMBER)
-            return GiveUpName(pngFile,
-                              "We can't currently handle large numbers of maps with identical names. Please "
-                              "change the name of your Veltrin.",
-                              0);
-        char number[8];
-        std::snprintf(number, sizeof number, "%d", n);
-        std::memcpy(pngFile + digit, number, std::strlen(number));
-    }
+StepResult MakeUniqueFileName(char pngFile[FILE_NAME_SIZE]) {
+    StepResult result = NumberUntilFree(pngFile);
+    // A map given up has its name emptied, so that nothing is deleted on its
+    // account.
+    if (result != RESULT_OK)
+        pngFile[0] = '\0';
+    return result;
 }
 
 bool MakeHtmlName(char htmlFile[FILE_NAME_SIZE], const char *pngFile) {

@@ -2,6 +2,7 @@
 // and the map's title for the XML export.
 #pragma once
 
+#include "conduit/status.h"
 #include "desktop/catalogue_entry.h"
 #include "mapmodel/map_data.h"
 
@@ -13,7 +14,7 @@ const size_t TITLE_SIZE = 100;
 void MakeFileStem(const MapData *map, char pngFile[FILE_NAME_SIZE]);
 // Numbers the name until no file of that name is in the current directory.
 // RESULT_OK, or RESULT_NEXT_MAP with the name emptied.
-int MakeUniqueFileName(char pngFile[FILE_NAME_SIZE]);
+StepResult MakeUniqueFileName(char pngFile[FILE_NAME_SIZE]);
 // The PNG name with its last extension replaced by ".html" or ".xml" (a name
 // with more than one "." keeps all but its last part). False, with the name
 // emptied, when the result would not fit; names made here always fit.

@@ -79,7 +79,7 @@ void ReadRelations(const MapRecord *record, BelModel *model) {
 
 } // namespace
 
-int PrepareRunState(uint16_t recordCount) {
+StepResult PrepareRunState(uint16_t recordCount) {
     ReleaseRunState();
     if (recordCount == 0)
         return RESULT_OK;
@@ -90,8 +90,7 @@ int PrepareRunState(uint16_t recordCount) {
     if (ModelSlots.bel == nullptr || ModelSlots.title == nullptr || ModelSlots.author == nullptr ||
         ModelSlots.xmlFileName == nullptr) {
         ReleaseRunState();
-        ReportError("We can't get space to keep the Zavezazev models of your Veltrins.", 0);
-        return RESULT_QUIT;
+        return FailStep(RESULT_QUIT, "We can't get space to keep the Zavezazev models of your Veltrins.", 0);
     }
     ModelSlots.slotCount = recordCount;
     return RESULT_OK;
@@ -105,7 +104,7 @@ void ReleaseRunState(void) {
     ModelSlots = RunState{0, nullptr, nullptr, nullptr, nullptr};
 }
 
-int makeBelData(const MapRecord *record, int32_t slot) {
+StepResult makeBelData(const MapRecord *record, int32_t slot) {
     if (!HasSlot(slot))
         return RESULT_NEXT_MAP;
     BelModel *model = &ModelSlots.bel[slot];
@@ -118,7 +117,7 @@ int makeBelData(const MapRecord *record, int32_t slot) {
     return RESULT_OK;
 }
 
-int KeepModelNames(int32_t slot, const MapData *map, const CatalogueEntry *entry) {
+StepResult KeepModelNames(int32_t slot, const MapData *map, const CatalogueEntry *entry) {
     if (!HasSlot(slot))
         return RESULT_NEXT_MAP;
     MakeModelTitle(map, ModelSlots.title[slot]);

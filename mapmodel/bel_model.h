@@ -3,6 +3,7 @@
 // written at the end of the run.
 #pragma once
 
+#include "conduit/status.h"
 #include "desktop/catalogue_entry.h"
 #include "mapmodel/map_data.h"
 
@@ -49,14 +50,14 @@ extern RunState ModelSlots;
 
 // Gives every record of the run a slot, all counts 0 and all texts empty (the
 // slots of an earlier run are released first). RESULT_OK or RESULT_QUIT.
-int PrepareRunState(uint16_t recordCount);
+StepResult PrepareRunState(uint16_t recordCount);
 void ReleaseRunState(void);
 
 // Builds the model of slot from the raw handheld record, which has passed
 // validation. RESULT_OK, or RESULT_NEXT_MAP when the run has no such slot.
-int makeBelData(const MapRecord *record, int32_t slot);
+StepResult makeBelData(const MapRecord *record, int32_t slot);
 
 // Keeps the map's title, the entry's author and its XML file name in slot,
 // once the map has its file names. RESULT_OK, or RESULT_NEXT_MAP when the run
 // has no such slot.
-int KeepModelNames(int32_t slot, const MapData *map, const CatalogueEntry *entry);
+StepResult KeepModelNames(int32_t slot, const MapData *map, const CatalogueEntry *entry);

@@ -99,12 +99,10 @@ void FormatBelXml(TextBuffer *text, int32_t slot) {
                      "</veltxml>");
 }
 
-int WriteBelXmlFiles(const Catalogue *catalogue) {
+StepResult WriteBelXmlFiles(const Catalogue *catalogue) {
     TextBuffer text;
-    if (!StartTextBuffer(&text, XML_BUFFER_SIZE, true)) {
-        ReportError(NO_SPACE_FOR_XML, 0);
-        return RESULT_QUIT;
-    }
+    if (!StartTextBuffer(&text, XML_BUFFER_SIZE, true))
+        return FailStep(RESULT_QUIT, NO_SPACE_FOR_XML, 0);
     for (uint16_t i = 0; i < catalogue->count; ++i) {
         int32_t slot = SlotToWrite(catalogue->entries[i]);
         if (slot == NO_RECORD)
@@ -112,15 +110,13 @@ int WriteBelXmlFiles(const Catalogue *catalogue) {
         FormatBelXml(&text, slot);
         if (text.failed) {
             ReleaseTextBuffer(&text);
-            ReportError(NO_SPACE_FOR_XML, 0);
-            return RESULT_QUIT;
+            return FailStep(RESULT_QUIT, NO_SPACE_FOR_XML, 0);
         }
         int errorCode = 0;
         if (WriteTextFile(ModelSlots.xmlFileName[slot], text.bytes, text.length, LINE_END_CR_LF, &errorCode) !=
             TEXT_FILE_WRITTEN) {
             ReleaseTextBuffer(&text);
-            ReportError("We can't create the Zavezazev XML file for one of your Veltrins.", 0);
-            return RESULT_QUIT;
+            return FailStep(RESULT_QUIT, "We can't create the Zavezazev XML file for one of your Veltrins.", 0);
         }
     }
     ReleaseTextBuffer(&text);

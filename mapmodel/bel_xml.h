@@ -2,6 +2,7 @@
 // models at the end of the run.
 #pragma once
 
+#include "conduit/status.h"
 #include "desktop/catalogue.h"
 #include "pages/text_buffer.h"
 
@@ -17,4 +18,4 @@ void FormatBelXml(TextBuffer *text, int32_t slot);
 // in this run, from the map's own slot, into the current directory (the data
 // folder). Maps found on the desktop and maps given up or refused get none.
 // RESULT_OK or RESULT_QUIT.
-int WriteBelXmlFiles(const Catalogue *catalogue);
+StepResult WriteBelXmlFiles(const Catalogue *catalogue);

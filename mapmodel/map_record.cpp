@@ -77,7 +77,7 @@ void ClearMapData(MapData *map) {
     }
 }
 
-int ParseMapRecord(const MapRecord *record, MapData *map) {
+StepResult ParseMapRecord(const MapRecord *record, MapData *map) {
     if (!IsValidTextField(record->name)) {
         ErrorNumber = RECORD_BAD_NAME;
         return RESULT_NEXT_MAP;

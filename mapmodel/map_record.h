@@ -1,6 +1,7 @@
 // Turning a handheld record into a MapData, with its validation rules.
 #pragma once
 
+#include "conduit/status.h"
 #include "mapmodel/map_data.h"
 
 #include <cstddef>
@@ -14,7 +15,7 @@ void ClearMapData(MapData *map);
 
 // Validates the record and fills the cleared map; RESULT_OK or RESULT_NEXT_MAP
 // with ErrorNumber set to the reason.
-int ParseMapRecord(const MapRecord *record, MapData *map);
+StepResult ParseMapRecord(const MapRecord *record, MapData *map);
 
 // Zeroes the read buffer past a record of the given length, so that a record
 // shorter than its node count needs reads as zeros rather than as what an

@@ -54,7 +54,7 @@ const char *Replacement(unsigned char byte, char own[OWN_SIZE]) {
 
 } // namespace
 
-int ConvertForXml(const char *source, char *destination, size_t room) {
+StepResult ConvertForXml(const char *source, char *destination, size_t room) {
     if (room == 0)
         return RESULT_NEXT_MAP;
     size_t length = 0;

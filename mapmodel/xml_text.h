@@ -6,6 +6,8 @@
 // than those control characters reads exactly as typed.
 #pragma once
 
+#include "conduit/status.h"
+
 #include <cstddef>
 
 // The longest replacement of one source byte: "&#8364;", the euro sign.
@@ -22,4 +24,4 @@ const size_t XML_LONGEST_REPLACEMENT = 7;
 // (the handheld's character set), e.g. 0xE9 as "&#233;" and 0x80 as
 // "&#8364;", the five bytes that code page leaves undefined as the Latin-1
 // character of the same value.
-int ConvertForXml(const char *source, char *destination, size_t room);
+StepResult ConvertForXml(const char *source, char *destination, size_t room);

@@ -46,7 +46,7 @@ const char *Replacement(const char *position, bool elementContent, char single[2
 
 static_assert(sizeof ELEMENT_TAB - 1 == HTML_LONGEST_REPLACEMENT, "the tab is the longest replacement");
 
-int ConvertForHtml(const char *source, char *destination, size_t room, int mode) {
+StepResult ConvertForHtml(const char *source, char *destination, size_t room, int mode) {
     char *end = destination + std::strlen(destination);
     // What this call appends must leave room for the terminating NUL.
     size_t limit = room > 0 ? room - 1 : 0;

@@ -2,6 +2,8 @@
 // they cannot break the markup and still show as typed.
 #pragma once
 
+#include "conduit/status.h"
+
 #include <cstddef>
 
 enum HtmlMode {
@@ -18,4 +20,4 @@ const size_t HTML_LONGEST_REPLACEMENT = 24;
 // Any mode other than HTML_TEXT acts as HTML_ATTRIBUTE. RESULT_OK when all of
 // the source was appended; RESULT_NEXT_MAP when a replacement did not fit, with
 // what came before it appended and the destination still NUL-terminated.
-int ConvertForHtml(const char *source, char *destination, size_t room, int mode);
+StepResult ConvertForHtml(const char *source, char *destination, size_t room, int mode);

@@ -11,7 +11,6 @@
 #include "pages/html_text.h"
 #include "pages/page_head.h"
 #include "pages/text_file.h"
-#include "platform/hotsync_log.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -88,35 +87,33 @@ void AppendRow(TextBuffer *text, const CatalogueEntry *entry) {
 
 // The old page can't be replaced by the new one: a folder of its name, or a
 // page that may not be deleted.
-int ReportPageNotReplaced(int errorCode) {
-    LogAddEntry("Trouble Re-creating index file.", LOG_ERROR, 0);
+StepResult ReportPageNotReplaced(int errorCode) {
+    LogNotice("Trouble Re-creating index file.");
     char message[64];
+    // "FIle" is the system's own spelling, kept exactly as it has always been logged.
     std::snprintf(message, sizeof message, "HTML FIle Error: %d", errorCode);
-    ReportError(message, errorCode);
-    return RESULT_QUIT;
+    return FailStep(RESULT_QUIT, message, errorCode);
 }
 
 // Writes the page whole and only then puts it in the old one's place, so that
 // a failure leaves the old page and never a part of the new one.
-int WriteIndexFile(const TextBuffer *text) {
+StepResult WriteIndexFile(const TextBuffer *text) {
     int errorCode = 0;
     switch (WriteTextFile(INDEX_PAGE_NAME, text->bytes, text->length, LINE_END_AS_IS, &errorCode)) {
     case TEXT_FILE_WRITTEN:
         return RESULT_OK;
     case TEXT_FILE_NOT_CREATED:
-        ReportError("We can't create or open the HTML file for the table of contents.", errorCode);
-        return RESULT_QUIT;
+        return FailStep(RESULT_QUIT, "We can't create or open the HTML file for the table of contents.", errorCode);
     case TEXT_FILE_NOT_WRITTEN:
         break;
     case TEXT_FILE_NOT_REPLACED:
         return ReportPageNotReplaced(errorCode);
     }
-    ReportError("We had a problem writing the data for the table of contents.", 0);
-    return RESULT_QUIT;
+    return FailStep(RESULT_QUIT, "We had a problem writing the data for the table of contents.", 0);
 }
 
 // The page's steps once AppFolder is the current directory.
-int ReplaceIndexPage(TextBuffer *text, const Catalogue *catalogue) {
+StepResult ReplaceIndexPage(TextBuffer *text, const Catalogue *catalogue) {
     if (BuildIndexPage(text, catalogue) != RESULT_OK)
         return RESULT_QUIT;
     return WriteIndexFile(text);
@@ -124,7 +121,7 @@ int ReplaceIndexPage(TextBuffer *text, const Catalogue *catalogue) {
 
 } // namespace
 
-int BuildIndexPage(TextBuffer *text, const Catalogue *catalogue) {
+StepResult BuildIndexPage(TextBuffer *text, const Catalogue *catalogue) {
     EmptyTextBuffer(text);
     AppendText(text, PAGE_WARNING_LINES);
     AppendVersionLine(text);
@@ -133,31 +130,24 @@ int BuildIndexPage(TextBuffer *text, const Catalogue *catalogue) {
     for (uint16_t i = 0; i < catalogue->count; ++i)
         AppendRow(text, catalogue->entries[i]);
     AppendText(text, PAGE_FOOT);
-    if (text->failed) {
-        ReportError(NO_SPACE_FOR_INDEX, 0);
-        return RESULT_QUIT;
-    }
+    if (text->failed)
+        return FailStep(RESULT_QUIT, NO_SPACE_FOR_INDEX, 0);
     return RESULT_OK;
 }
 
-int WriteIndexPage(const Catalogue *catalogue) {
+StepResult WriteIndexPage(const Catalogue *catalogue) {
     TextBuffer text;
-    if (!StartTextBuffer(&text, INDEX_BUFFER_SIZE, true)) {
-        ReportError(NO_SPACE_FOR_INDEX, 0);
-        return RESULT_QUIT;
-    }
+    if (!StartTextBuffer(&text, INDEX_BUFFER_SIZE, true))
+        return FailStep(RESULT_QUIT, NO_SPACE_FOR_INDEX, 0);
     if (ChangeFolder(AppFolder) != 0) {
         int errorCode = errno;
         ReleaseTextBuffer(&text);
-        ReportError(NO_APP_FOLDER, errorCode);
-        return RESULT_QUIT;
+        return FailStep(RESULT_QUIT, NO_APP_FOLDER, errorCode);
     }
-    int status = ReplaceIndexPage(&text, catalogue);
+    StepResult status = ReplaceIndexPage(&text, catalogue);
     ReleaseTextBuffer(&text);
     // The XML files that follow are written into the data folder.
-    if (ChangeFolder(DATA_FOLDER_NAME) != 0 && status == RESULT_OK) {
-        ReportError(NO_DATA_FOLDER, errno);
-        return RESULT_QUIT;
-    }
+    if (ChangeFolder(DATA_FOLDER_NAME) != 0 && status == RESULT_OK)
+        return FailStep(RESULT_QUIT, NO_DATA_FOLDER, errno);
     return status;
 }

@@ -2,6 +2,7 @@
 // table row per map of the final catalogue, linking to the map's page.
 #pragma once
 
+#include "conduit/status.h"
 #include "desktop/catalogue.h"
 #include "pages/text_buffer.h"
 
@@ -12,8 +13,8 @@ const size_t INDEX_BUFFER_SIZE = 40000; // the first capacity; the text grows be
 
 // Rewrites the index page from the catalogue: changes to AppFolder for it and
 // back to its data folder. RESULT_OK or RESULT_QUIT.
-int WriteIndexPage(const Catalogue *catalogue);
+StepResult WriteIndexPage(const Catalogue *catalogue);
 
 // Replaces the text with the index page. RESULT_OK, or RESULT_QUIT (reported)
 // when the text could not grow to hold the page.
-int BuildIndexPage(TextBuffer *text, const Catalogue *catalogue);
+StepResult BuildIndexPage(TextBuffer *text, const Catalogue *catalogue);

@@ -33,17 +33,13 @@ const char NOTES_AUTHOR[] = "Riff";
 // The quoted name, " by " and the author, in the title (attribute mode) or
 // the heading (element content).
 // RESULT_OK, or RESULT_NEXT_MAP after the failure has been reported.
-int AppendNameByAuthor(TextBuffer *text, const CatalogueEntry *entry, int mode) {
+StepResult AppendNameByAuthor(TextBuffer *text, const CatalogueEntry *entry, int mode) {
     AppendText(text, "\"");
-    if (AppendConverted(text, entry->name, mode) != RESULT_OK) {
-        ReportError(NO_ROOM_FOR_TITLE, TITLE_NAME_FAILED);
-        return RESULT_NEXT_MAP;
-    }
+    if (AppendConverted(text, entry->name, mode) != RESULT_OK)
+        return FailStep(RESULT_NEXT_MAP, NO_ROOM_FOR_TITLE, TITLE_NAME_FAILED);
     AppendText(text, "\" by ");
-    if (AppendConverted(text, entry->author, mode) != RESULT_OK) {
-        ReportError(NO_ROOM_FOR_TITLE, TITLE_AUTHOR_FAILED);
-        return RESULT_NEXT_MAP;
-    }
+    if (AppendConverted(text, entry->author, mode) != RESULT_OK)
+        return FailStep(RESULT_NEXT_MAP, NO_ROOM_FOR_TITLE, TITLE_AUTHOR_FAILED);
     return RESULT_OK;
 }
 
@@ -83,7 +79,7 @@ void AppendNextLink(TextBuffer *text, const CatalogueEntry *next) {
 
 } // namespace
 
-int FormatMapPage(TextBuffer *text, uint16_t index, const Catalogue *catalogue) {
+StepResult FormatMapPage(TextBuffer *text, uint16_t index, const Catalogue *catalogue) {
     const CatalogueEntry *entry = catalogue->entries[index];
     EmptyTextBuffer(text);
     AppendText(text, PAGE_WARNING_LINES PAGE_DOCTYPE_LINES "<HTML LANG=\"en\">\n"
@@ -127,12 +123,10 @@ int FormatMapPage(TextBuffer *text, uint16_t index, const Catalogue *catalogue) 
     return RESULT_OK;
 }
 
-int WriteMapPages(const Catalogue *catalogue) {
+StepResult WriteMapPages(const Catalogue *catalogue) {
     TextBuffer text;
-    if (!StartTextBuffer(&text, PAGE_BUFFER_SIZE, false)) {
-        ReportError("We can't get space to work with the HTML file for your Veltrins.", 0);
-        return RESULT_QUIT;
-    }
+    if (!StartTextBuffer(&text, PAGE_BUFFER_SIZE, false))
+        return FailStep(RESULT_QUIT, "We can't get space to work with the HTML file for your Veltrins.", 0);
     for (uint16_t i = 0; i < catalogue->count; ++i) {
         // A page whose title did not fit is written as far as it got.
         FormatMapPage(&text, i, catalogue);
@@ -145,8 +139,7 @@ int WriteMapPages(const Catalogue *catalogue) {
         int errorCode = 0;
         if (WriteTextFile(page, text.bytes, text.length, LINE_END_CR_LF, &errorCode) != TEXT_FILE_WRITTEN) {
             ReleaseTextBuffer(&text);
-            ReportError("We can't create an HTML file for your Veltrin.", 0);
-            return RESULT_QUIT;
+            return FailStep(RESULT_QUIT, "We can't create an HTML file for your Veltrin.", 0);
         }
     }
     ReleaseTextBuffer(&text);

@@ -2,6 +2,7 @@
 // date and picture, and links to the previous map, the index and the next map.
 #pragma once
 
+#include "conduit/status.h"
 #include "desktop/catalogue.h"
 #include "pages/text_buffer.h"
 
@@ -13,9 +14,9 @@ const size_t PAGE_BUFFER_SIZE = 40000;
 // Makes the page of every entry of the final catalogue, in its order, in the
 // current directory (the data folder), writing those whose file does not
 // already hold exactly that page. RESULT_OK or RESULT_QUIT.
-int WriteMapPages(const Catalogue *catalogue);
+StepResult WriteMapPages(const Catalogue *catalogue);
 
 // Replaces the text with the page of the entry at index. RESULT_OK, or
 // RESULT_NEXT_MAP when the title or heading did not fit (the text then holds
 // the page up to there).
-int FormatMapPage(TextBuffer *text, uint16_t index, const Catalogue *catalogue);
+StepResult FormatMapPage(TextBuffer *text, uint16_t index, const Catalogue *catalogue);

@@ -67,12 +67,12 @@ void AppendText(TextBuffer *text, const char *piece) {
     text->length += length;
 }
 
-int AppendConverted(TextBuffer *text, const char *source, int mode) {
+StepResult AppendConverted(TextBuffer *text, const char *source, int mode) {
     size_t longest = std::strlen(source) * HTML_LONGEST_REPLACEMENT;
     // Without that much room the conversion is held to what there is.
     MakeRoom(text, longest);
     char *end = text->bytes + text->length;
-    int status = ConvertForHtml(source, end, text->capacity - text->length, mode);
+    StepResult status = ConvertForHtml(source, end, text->capacity - text->length, mode);
     text->length += std::strlen(end);
     return status;
 }

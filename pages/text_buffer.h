@@ -3,6 +3,8 @@
 // that grows with the text.
 #pragma once
 
+#include "conduit/status.h"
+
 #include <cstddef>
 
 struct TextBuffer {
@@ -25,4 +27,4 @@ void AppendText(TextBuffer *text, const char *piece);
 // Appends a user text converted for HTML in the given mode, in the room the
 // text has left (a growing text first makes room for the longest conversion).
 // The answer of ConvertForHtml: RESULT_OK or RESULT_NEXT_MAP.
-int AppendConverted(TextBuffer *text, const char *source, int mode);
+StepResult AppendConverted(TextBuffer *text, const char *source, int mode);

@@ -26,14 +26,11 @@ void MakeFontIfMissing(HFONT *font, LONG height) {
     *font = CreateFontIndirectA(&description);
 }
 
-int ReportNoPicture(int32_t number) {
-    ReportError("We couldn't make the picture of this Veltrin.", number);
-    return RESULT_NEXT_MAP;
-}
+const char NO_PICTURE_MESSAGE[] = "We couldn't make the picture of this Veltrin.";
 
 } // namespace
 
-int CreateDrawingSurface(DrawingSurface *surface) {
+StepResult CreateDrawingSurface(DrawingSurface *surface) {
     std::memset(surface, 0, sizeof *surface);
     HDC screen = GetDC(nullptr);
     surface->dc = CreateCompatibleDC(screen);
@@ -59,14 +56,14 @@ void PrepareMapFonts(DrawingSurface *surface) {
 
 // A picture with no pixels, or one the system cannot make, gives up the map
 // rather than leaving the renderer to draw into nothing.
-int MakeMapBitmap(const Rect16 *bounds, DrawingSurface *surface) {
+StepResult MakeMapBitmap(const Rect16 *bounds, DrawingSurface *surface) {
     int width = bounds->right - bounds->left;
     int height = bounds->bottom - bounds->top;
     if (width < 1 || height < 1)
-        return ReportNoPicture(0);
+        return FailStep(RESULT_NEXT_MAP, NO_PICTURE_MESSAGE, 0);
     surface->bitmap = CreateBitmap(width, height, 1, 1, nullptr);
     if (surface->bitmap == nullptr)
-        return ReportNoPicture((int32_t)GetLastError());
+        return FailStep(RESULT_NEXT_MAP, NO_PICTURE_MESSAGE, (int32_t)GetLastError());
     surface->bounds = *bounds;
     int saved = SaveDC(surface->dc);
     SelectObject(surface->dc, surface->bitmap);

@@ -8,6 +8,7 @@
 // is selected only while something draws into it.
 #pragma once
 
+#include "conduit/status.h"
 #include "mapmodel/map_data.h"
 #include "platform/win_gdi.h"
 
@@ -31,7 +32,7 @@ const LONG LABEL_FONT_HEIGHT = 15;
 
 // Once per run: clears the record and makes the memory context.
 // RESULT_OK, or RESULT_QUIT when no context could be made (nothing logged).
-int CreateDrawingSurface(DrawingSurface *surface);
+StepResult CreateDrawingSurface(DrawingSurface *surface);
 
 // Makes each of the two fonts that is not made yet; calling it again changes
 // nothing.
@@ -40,7 +41,7 @@ void PrepareMapFonts(DrawingSurface *surface);
 // Once per map: a white bitmap of the extent's size, and the extent as the
 // surface's bounds. RESULT_OK, or RESULT_NEXT_MAP after reporting that the
 // picture could not be made.
-int MakeMapBitmap(const Rect16 *bounds, DrawingSurface *surface);
+StepResult MakeMapBitmap(const Rect16 *bounds, DrawingSurface *surface);
 
 // Brings the context back to the state it had when it was made, whatever
 // was left selected in it.

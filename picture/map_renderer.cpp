@@ -84,28 +84,17 @@ size_t DibRowLength(const BITMAP &info) {
     return (bytes + 3) / 4 * 4;
 }
 
-int ReportNoMemory() {
-    ReportError(NO_MEMORY_MESSAGE, 0);
-    return RESULT_NEXT_MAP;
-}
-
-int ReportUnreadablePixels() {
-    int32_t number = (int32_t)GetLastError();
-    ReportError(NO_PIXELS_MESSAGE, number);
-    return RESULT_QUIT;
-}
-
 // Reads the bitmap (not selected into the context) into the surface's
 // pixels, bottom row first, and points rows at them top row first.
-int ReadPicturePixels(DrawingSurface *surface) {
+StepResult ReadPicturePixels(DrawingSurface *surface) {
     BITMAP info;
     if (GetObjectA(surface->bitmap, sizeof info, &info) == 0)
-        return ReportUnreadablePixels();
+        return FailStep(RESULT_QUIT, NO_PIXELS_MESSAGE, (int32_t)GetLastError());
     size_t rowLength = DibRowLength(info);
     size_t height = (size_t)info.bmHeight;
     surface->pixels = (unsigned char *)std::malloc(rowLength * height);
     if (surface->pixels == nullptr)
-        return ReportNoMemory();
+        return FailStep(RESULT_NEXT_MAP, NO_MEMORY_MESSAGE, 0);
     MonochromeInfo header;
     std::memset(&header, 0, sizeof header);
     header.header.biSize = sizeof header.header;
@@ -116,10 +105,10 @@ int ReadPicturePixels(DrawingSurface *surface) {
     header.header.biCompression = BI_RGB;
     if (GetDIBits(surface->dc, surface->bitmap, 0, (UINT)height, surface->pixels, (BITMAPINFO *)&header,
                   DIB_RGB_COLORS) == 0)
-        return ReportUnreadablePixels();
+        return FailStep(RESULT_QUIT, NO_PIXELS_MESSAGE, (int32_t)GetLastError());
     surface->rows = (unsigned char **)std::malloc(height * sizeof *surface->rows);
     if (surface->rows == nullptr)
-        return ReportNoMemory();
+        return FailStep(RESULT_NEXT_MAP, NO_MEMORY_MESSAGE, 0);
     for (size_t d = 0; d < height; ++d)
         surface->rows[height - 1 - d] = surface->pixels + d * rowLength;
     return RESULT_OK;
@@ -156,7 +145,7 @@ int ArrowDirection(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 }
 
 // A link whose ends coincide has no direction: it is drawn without an arrow.
-int DrawLink(const MapNode *source, const MapNode *target, int j, DrawingSurface *surface) {
+StepResult DrawLink(const MapNode *source, const MapNode *target, int j, DrawingSurface *surface) {
     HDC dc = surface->dc;
     int saved = SaveDC(dc);
     int dx, dy;
@@ -180,8 +169,7 @@ int DrawLink(const MapNode *source, const MapNode *target, int j, DrawingSurface
     int arrow = ArrowDirection(x1, y1, x2, y2);
     if (arrow != NO_ARROW && !DrawArrow(arrow, box.left, box.top, surface)) {
         RestoreDC(dc, saved);
-        ReportError(NO_ARROWS_MESSAGE, 0);
-        return RESULT_QUIT;
+        return FailStep(RESULT_QUIT, NO_ARROWS_MESSAGE, 0);
     }
     if (label[0] != '\0')
         DrawLabelText(label, box, surface);
@@ -208,7 +196,7 @@ void DrawNode(const MapNode *node, DrawingSurface *surface) {
 
 // The pixels are read after the drawing state is restored, so that the
 // bitmap is not selected while it is read.
-int DrawMap(const MapData *map, DrawingSurface *surface) {
+StepResult DrawMap(const MapData *map, DrawingSurface *surface) {
     HDC dc = surface->dc;
     int saved = SaveDC(dc);
     SetBkColor(dc, WHITE);
@@ -219,7 +207,7 @@ int DrawMap(const MapData *map, DrawingSurface *surface) {
         for (int j = 0; j < count; ++j) {
             if (map->nodes[i].links[j] != 1)
                 continue;
-            int status = DrawLink(&map->nodes[i], &map->nodes[j], j, surface);
+            StepResult status = DrawLink(&map->nodes[i], &map->nodes[j], j, surface);
             if (status != RESULT_OK) {
                 RestoreDC(dc, saved);
                 return status;

@@ -3,6 +3,7 @@
 // text, then the nodes as white rounded boxes with black text over them.
 #pragma once
 
+#include "conduit/status.h"
 #include "mapmodel/map_data.h"
 #include "picture/drawing_surface.h"
 
@@ -22,11 +23,11 @@ const int ARROW_SIZE = 15;
 // pixels and rows (rows[0] the top row). RESULT_OK, RESULT_NEXT_MAP when
 // there is no memory for the pixels, RESULT_QUIT when an arrow image cannot
 // be loaded or the pixels cannot be read; every failure is reported.
-int DrawMap(const MapData *map, DrawingSurface *surface);
+StepResult DrawMap(const MapData *map, DrawingSurface *surface);
 
 // One link from source to target (entry j of the source's links): its line,
 // its arrow, and its label box and label. RESULT_OK or RESULT_QUIT.
-int DrawLink(const MapNode *source, const MapNode *target, int j, DrawingSurface *surface);
+StepResult DrawLink(const MapNode *source, const MapNode *target, int j, DrawingSurface *surface);
 
 // One node's rounded box and text, in the font selected in the context.
 void DrawNode(const MapNode *node, DrawingSurface *surface);

@@ -32,6 +32,8 @@ const char CREATION_SECONDS_KEY[] = "Creation Time (seconds since Jan 1, 1904)";
 const char VERSION_KEY[] = "File format version";
 const char SOFTWARE_TEXT[] = "Orvik " CONDUIT_NAME " version " CONDUIT_VERSION_TEXT " by the Orvik Veltrin team";
 
+const char WRITING_PROBLEM_MESSAGE[] = "We had problems writing the graphic for your Veltrin.";
+
 const size_t SIGNATURE_SIZE = 8;
 // The largest chunk before the image data that the reader takes in, and the
 // most it reads of a file in all. The chunks of a map file before its picture
@@ -116,11 +118,6 @@ void ReadPngBytes(png_structp png, png_bytep bytes, size_t length) {
     }
 }
 
-int ReportWritingProblem(void) {
-    ReportError("We had problems writing the graphic for your Veltrin.", 0);
-    return RESULT_NEXT_MAP;
-}
-
 // ---- Reading -------------------------------------------------------------
 
 // PICTURE_USABLE when the file begins with the PNG signature.
@@ -194,17 +191,14 @@ PictureProblem TakeMapTexts(const png_text *texts, int count, CatalogueEntry *en
 // signature. RESULT_QUIT when there is no memory for libpng's structures.
 // The reading lives outside this function, so that what the stream functions
 // note in it holds after libpng's long jump.
-int ReadMapTexts(PictureReading *reading, CatalogueEntry *entry, UnusablePicture *why) {
+StepResult ReadMapTexts(PictureReading *reading, CatalogueEntry *entry, UnusablePicture *why) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) {
-        ReportError("We can't get space to read the graphic part of your Veltrin.", 0);
-        return RESULT_QUIT;
-    }
+    if (png == nullptr)
+        return FailStep(RESULT_QUIT, "We can't get space to read the graphic part of your Veltrin.", 0);
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        ReportError("We can't get space to read information about your Veltrin.", 0);
-        return RESULT_QUIT;
+        return FailStep(RESULT_QUIT, "We can't get space to read information about your Veltrin.", 0);
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -226,29 +220,25 @@ int ReadMapTexts(PictureReading *reading, CatalogueEntry *entry, UnusablePicture
 
 } // namespace
 
-int WritePngMapFile(float tzHours, const char *fileName, const MapData *map, const DrawingSurface *surface) {
+StepResult WritePngMapFile(float tzHours, const char *fileName, const MapData *map, const DrawingSurface *surface) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) {
-        ReportError("We can't get space to store the graphic part of your Veltrin.", 0);
-        return RESULT_NEXT_MAP;
-    }
+    if (png == nullptr)
+        return FailStep(RESULT_NEXT_MAP, "We can't get space to store the graphic part of your Veltrin.", 0);
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
-        ReportError("We can't get space to store information about your Veltrin.", 0);
-        return RESULT_NEXT_MAP;
+        return FailStep(RESULT_NEXT_MAP, "We can't get space to store information about your Veltrin.", 0);
     }
     // An existing file of the name is replaced only by a whole new picture.
     ReplacementFile file;
     if (!OpenReplacement(&file, fileName)) {
         png_destroy_write_struct(&png, &info);
-        ReportError("We can't create the file for your Veltrin.", 0);
-        return RESULT_NEXT_MAP;
+        return FailStep(RESULT_NEXT_MAP, "We can't create the file for your Veltrin.", 0);
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         AbandonReplacement(&file);
-        return ReportWritingProblem();
+        return FailStep(RESULT_NEXT_MAP, WRITING_PROBLEM_MESSAGE, 0);
     }
     png_set_write_fn(png, file.stream, WritePngBytes, FlushPngBytes);
     SetMapHeader(png, info, surface);
@@ -259,13 +249,13 @@ int WritePngMapFile(float tzHours, const char *fileName, const MapData *map, con
     png_destroy_write_struct(&png, &info);
     int errorCode = 0;
     if (FinishReplacement(&file, true, &errorCode) != REPLACEMENT_DONE)
-        return ReportWritingProblem();
+        return FailStep(RESULT_NEXT_MAP, WRITING_PROBLEM_MESSAGE, 0);
     return RESULT_OK;
 }
 
-int ReadPngMapInfo(const char *fileName, CatalogueEntry *entry, UnusablePicture *why) {
+StepResult ReadPngMapInfo(const char *fileName, CatalogueEntry *entry, UnusablePicture *why) {
     UnusablePicture found = {PICTURE_USABLE, 0};
-    int result = RESULT_NEXT_MAP;
+    StepResult result = RESULT_NEXT_MAP;
     // The names come first: a file whose names do not fit is not opened.
     FILE *file = nullptr;
     if (!TakeFileNames(entry, fileName)) {

@@ -4,6 +4,7 @@
 // the identity of a map found in the data folder back into a catalogue entry.
 #pragma once
 
+#include "conduit/status.h"
 #include "desktop/catalogue_entry.h"
 #include "mapmodel/map_data.h"
 #include "picture/drawing_surface.h"
@@ -12,7 +13,7 @@
 // the current directory), replacing any file of that name. tzHours is the
 // desktop's standard time-zone bias in hours. RESULT_OK or RESULT_NEXT_MAP;
 // a file the writer could not complete is removed.
-int WritePngMapFile(float tzHours, const char *fileName, const MapData *map, const DrawingSurface *surface);
+StepResult WritePngMapFile(float tzHours, const char *fileName, const MapData *map, const DrawingSurface *surface);
 
 // Why a file of the data folder is no map picture that can be used.
 enum PictureProblem {
@@ -39,4 +40,4 @@ struct UnusablePicture {
 // RESULT_QUIT, after reporting it, when there was no memory to read it. The
 // file is never changed, and no more of it is read than a map file holds
 // before its picture.
-int ReadPngMapInfo(const char *fileName, CatalogueEntry *entry, UnusablePicture *why);
+StepResult ReadPngMapInfo(const char *fileName, CatalogueEntry *entry, UnusablePicture *why);

@@ -1,4 +1,5 @@
-// The reporters' log lines, and the bounds of the shared message buffer.
+// The reporters' log lines, the one way a step fails, notices, and the bounds of the
+// shared message buffer.
 #include "conduit/error_report.h"
 #include "platform/hotsync_log.h"
 #include "support/test_support.h"
@@ -60,6 +61,29 @@ TEST_F(ErrorReportTest, RepeatedReportsNeverRunPastTheBuffer) {
     std::vector<LoggedEntry> entries = LoggedEntries();
     ASSERT_EQ(entries.size(), 40u);
     EXPECT_EQ(entries.back().text, "> " + std::string(ErrorMessage).substr(0, 509));
+}
+
+TEST_F(ErrorReportTest, AFailingStepReplacesTheMessageReportsItAndAnswersItsResult) {
+    SetErrorMessage("An earlier failure.");
+    EXPECT_EQ(FailStep(RESULT_NEXT_MAP, "We couldn't make the picture of this Veltrin.", 87), RESULT_NEXT_MAP);
+    EXPECT_EQ(FailStep(RESULT_QUIT, "Find Failed", -3), RESULT_QUIT);
+    EXPECT_EQ(ErrorNumber, -3);
+    EXPECT_EQ(LoggedEntries(),
+              (std::vector<LoggedEntry>{{LOG_ERROR, "> We couldn't make the picture of this Veltrin. (Err #87)"},
+                                        {LOG_ERROR, "> Find Failed (Err #-3)"}}));
+}
+
+TEST_F(ErrorReportTest, NoticesAreLoggedPlainAndGatheredFailuresKeepTheirNumber) {
+    SetErrorMessage("Attempting to repair the missing Data folder.");
+    LogNotice(ErrorMessage);
+    AppendErrorMessage("\nCannot lock upArrow.gif, a resource which is required for auto-repair");
+    ErrorNumber = 2;
+    EXPECT_EQ(FailGathered(RESULT_QUIT), RESULT_QUIT);
+    EXPECT_EQ(LoggedEntries(),
+              (std::vector<LoggedEntry>{{LOG_ERROR, "Attempting to repair the missing Data folder."},
+                                        {LOG_ERROR, "> Attempting to repair the missing Data folder.\nCannot lock "
+                                                    "upArrow.gif, a resource which is required for auto-repair (Err "
+                                                    "#2)"}}));
 }
 
 TEST_F(ErrorReportTest, MapLinesNameTheMapAndAuthor) {
