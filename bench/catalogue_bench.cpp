@@ -16,7 +16,7 @@
 namespace {
 
 void MakeCatalogue(Catalogue *catalogue, uint16_t each) {
-    *catalogue = Catalogue{nullptr, 0};
+    *catalogue = Catalogue{nullptr, 0, 0};
     AllocateCatalogue((uint16_t)(2 * each), catalogue);
     FillBenchCatalogue(catalogue, each, each);
 }

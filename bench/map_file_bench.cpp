@@ -227,7 +227,7 @@ void BM_ScanDesktopMaps(benchmark::State &state) {
     std::filesystem::current_path(MapLibrary());
     DesktopFiles files{nullptr, 0, 0, 0};
     CountDesktopMaps(&files);
-    Catalogue catalogue{nullptr, 0};
+    Catalogue catalogue{nullptr, 0, 0};
     AllocateCatalogue(LIBRARY_SIZE, &catalogue);
     bool unread = false;
     for (auto _ : state)

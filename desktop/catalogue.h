@@ -13,6 +13,9 @@
 struct Catalogue {
     CatalogueEntry **entries; // one entry allocated per slot; a null slot is empty
     uint16_t count;           // slots in use
+    // Entries settled out of the catalogue whose files are still to be
+    // deleted, in the slots just after the count.
+    uint16_t departing;
 };
 
 // The files (not folders) matching "*.png" in the data folder, in the order of
@@ -45,8 +48,13 @@ const uint16_t NO_ENTRY_LEFT = 0;
 uint16_t DropFailedEntries(Catalogue *catalogue);
 // Stable order by nameKey, then created, then authorKey.
 void SortCatalogue(Catalogue *catalogue);
-// Removes duplicates of one identity; answers the new count.
+// Settles duplicates of one identity: of a map converted again the desktop
+// copy goes; of two copies of one kind the one written last stays, and the
+// other is refused. The entries that go leave the catalogue but keep their
+// files until DeleteDepartedEntries. Answers the new count.
 uint16_t ResolveDuplicates(Catalogue *catalogue);
+// Deletes the files of the entries that left the catalogue, and frees them.
+void DeleteDepartedEntries(Catalogue *catalogue);
 // Deletes the entry's page, XML file and picture, in this order.
 void DeleteEntryFiles(const CatalogueEntry *entry);
 // Deletes one file of the current directory; a file that is not there is no

@@ -24,6 +24,15 @@ const int NOT_A_REGULAR_FILE = EINVAL;
 #include <sys/stat.h>
 #include <windows.h>
 
+// The errno of a failed Win32 file call, as the runtime would set it.
+inline int ErrnoOfLastError(void) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT
+           : error == ERROR_DISK_FULL                                       ? ENOSPC
+           : error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? EACCES
+                                                                             : EIO;
+}
+
 inline FILE *OpenStream(const char *name, const char *mode) {
     FILE *stream = std::fopen(name, mode);
     struct _stat status;
@@ -49,12 +58,37 @@ inline int RemoveFile(const char *name) { return std::remove(name); }
 inline int RenameFile(const char *from, const char *to) {
     if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING))
         return 0;
-    DWORD error = GetLastError();
-    errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT
-            : error == ERROR_DISK_FULL                                       ? ENOSPC
-            : error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? EACCES
-                                                                             : EIO;
+    errno = ErrnoOfLastError();
     return -1;
+}
+// The file's bytes and size on the disk itself, not only in the system's
+// cache (the flush needs a handle that may write).
+inline int FlushFileToDisk(const char *name) {
+    HANDLE file = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = ErrnoOfLastError();
+        return -1;
+    }
+    BOOL flushed = FlushFileBuffers(file);
+    int error = flushed ? 0 : ErrnoOfLastError();
+    CloseHandle(file);
+    errno = error;
+    return flushed ? 0 : -1;
+}
+// NTFS logs the changes of a folder's names in the order they are made, and
+// flushing a file flushes that log up to it: a folder has nothing of its own
+// to flush, and its changes reach the disk in order.
+inline int FlushFolderToDisk(const char *) { return 0; }
+// When the file was last written, in the system's own ticks.
+inline int FileWrittenTime(const char *name, unsigned long long *ticks) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(name, GetFileExInfoStandard, &data)) {
+        errno = ErrnoOfLastError();
+        return -1;
+    }
+    *ticks = (unsigned long long)data.ftLastWriteTime.dwHighDateTime << 32 | data.ftLastWriteTime.dwLowDateTime;
+    return 0;
 }
 inline int MakeDirectory(const char *path) { return _mkdir(path); }
 inline int ChangeDirectory(const char *path) { return _chdir(path); }
@@ -73,6 +107,14 @@ int CloseStream(FILE *stream);
 int RemoveFile(const char *name);
 // Replaces an existing file of the new name in one step.
 int RenameFile(const char *from, const char *to);
+// The file's bytes and size on the disk itself, not only in the system's
+// cache (fsync).
+int FlushFileToDisk(const char *name);
+// The folder's names as they now are (files made, renamed or removed in it)
+// on the disk itself (fsync of the folder).
+int FlushFolderToDisk(const char *path);
+// When the file was last written, in ticks that only compare with each other.
+int FileWrittenTime(const char *name, unsigned long long *ticks);
 int MakeDirectory(const char *path);
 int ChangeDirectory(const char *path);
 // 0 when a file or folder of that name exists.

@@ -3,10 +3,12 @@
 // number instead of being done.
 #include "platform/file_system.h"
 #include "platform/posix/file_faults.h"
+#include "platform/posix/power_cut.h"
 #include "platform/posix/read_stream.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -16,9 +18,10 @@
 namespace {
 
 const char *const KIND_NAMES[FILE_OPERATION_KINDS] = {
-    "open for reading", "open for writing", "read",         "write",          "flush",
-    "close",            "remove",           "rename",       "make folder",    "change folder",
-    "test path",        "current folder",   "find first",   "find next",      "find close",
+    "open for reading", "open for writing", "read",          "write",          "flush",
+    "close",            "remove",           "rename",        "flush to disk",  "flush folder",
+    "written time",     "make folder",      "change folder", "test path",      "current folder",
+    "find first",       "find next",        "find close",
 };
 
 struct FaultPlan {
@@ -141,6 +144,8 @@ FILE *OpenStream(const char *name, const char *mode) {
     FILE *stream = reading ? OpenReadStream(name) : std::fopen(name, mode);
     if (stream != nullptr)
         streamNames[stream] = name;
+    if (stream != nullptr && !reading)
+        NoteOpenedForWriting(name);
     return stream;
 }
 
@@ -182,13 +187,63 @@ int CloseStream(FILE *stream) {
 int RemoveFile(const char *name) {
     if (int error = CountFileOperation(FILE_REMOVE, name))
         return Fails(error);
-    return std::remove(name);
+    int removed = std::remove(name);
+    if (removed == 0)
+        NoteRemoved(name);
+    return removed;
 }
 
 int RenameFile(const char *from, const char *to) {
     if (int error = CountFileOperation(FILE_RENAME, from, to))
         return Fails(error);
-    return std::rename(from, to);
+    int renamed = std::rename(from, to);
+    if (renamed == 0)
+        NoteRenamed(from, to);
+    return renamed;
+}
+
+namespace {
+
+// fsync of a descriptor opened for the purpose; a folder is opened as one.
+int FlushToDisk(const char *path, int flags) {
+    int descriptor = open(path, O_RDONLY | O_CLOEXEC | flags);
+    if (descriptor < 0)
+        return -1;
+    int flushed = fsync(descriptor);
+    int error = errno;
+    close(descriptor);
+    errno = error;
+    return flushed;
+}
+
+} // namespace
+
+int FlushFileToDisk(const char *name) {
+    if (int error = CountFileOperation(FILE_FLUSH_TO_DISK, name))
+        return Fails(error);
+    int flushed = FlushToDisk(name, O_NONBLOCK);
+    if (flushed == 0)
+        NoteFlushedFile(name);
+    return flushed;
+}
+
+int FlushFolderToDisk(const char *path) {
+    if (int error = CountFileOperation(FILE_FLUSH_FOLDER, path))
+        return Fails(error);
+    int flushed = FlushToDisk(path, O_DIRECTORY);
+    if (flushed == 0)
+        NoteFlushedFolder(path);
+    return flushed;
+}
+
+int FileWrittenTime(const char *name, unsigned long long *ticks) {
+    if (int error = CountFileOperation(FILE_WRITTEN_TIME, name))
+        return Fails(error);
+    struct stat status;
+    if (stat(name, &status) != 0)
+        return -1;
+    *ticks = (unsigned long long)status.st_mtim.tv_sec * 1000000000ull + (unsigned long long)status.st_mtim.tv_nsec;
+    return 0;
 }
 
 int MakeDirectory(const char *path) {

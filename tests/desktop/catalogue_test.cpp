@@ -96,7 +96,7 @@ class CatalogueTest : public ::testing::Test {
         DesktopFiles files{nullptr, 0, 0, 0};
         EXPECT_EQ(CountDesktopMaps(&files), RESULT_OK);
         uint16_t desktopCount = (uint16_t)files.count;
-        Catalogue catalogue{nullptr, 0};
+        Catalogue catalogue{nullptr, 0, 0};
         EXPECT_EQ(AllocateCatalogue((uint16_t)(desktopCount + handheld.size()), &catalogue), RESULT_OK);
         bool unread = false;
         EXPECT_EQ(ScanDesktopMaps(&catalogue, desktopCount, &files, &unread), RESULT_OK);
@@ -212,7 +212,7 @@ struct EntryFields {
 };
 
 Catalogue MakeCatalogue(const std::vector<EntryFields> &fields) {
-    Catalogue catalogue{nullptr, 0};
+    Catalogue catalogue{nullptr, 0, 0};
     EXPECT_EQ(AllocateCatalogue((uint16_t)fields.size(), &catalogue), RESULT_OK);
     for (size_t i = 0; i < fields.size(); ++i) {
         auto map = MakeTestMap(fields[i].name, fields[i].author, fields[i].created);
@@ -338,7 +338,7 @@ TEST_F(CatalogueTest, TheScanReadsTheListedMapFilesButNoFolder) {
     DesktopFiles files{nullptr, 0, 0, 0};
     EXPECT_EQ(CountDesktopMaps(&files), RESULT_OK);
     EXPECT_EQ(files.count, 0u) << "empty data folder";
-    Catalogue catalogue{nullptr, 0};
+    Catalogue catalogue{nullptr, 0, 0};
     ASSERT_EQ(AllocateCatalogue(1, &catalogue), RESULT_OK);
     bool unread = false;
     EXPECT_EQ(ScanDesktopMaps(&catalogue, 0, &files, &unread), RESULT_OK);
@@ -431,7 +431,7 @@ TEST_F(CatalogueTest, AnUnusablePngFileIsPassedOverNamedAndLeftAsItIs) {
         auto before = FolderBytes(data.path());
         DesktopFiles files{nullptr, 0, 0, 0};
         ASSERT_EQ(CountDesktopMaps(&files), RESULT_OK);
-        Catalogue catalogue{nullptr, 0};
+        Catalogue catalogue{nullptr, 0, 0};
         ASSERT_EQ(AllocateCatalogue(2, &catalogue), RESULT_OK);
         bool unread = false;
         EXPECT_EQ(ScanDesktopMaps(&catalogue, 2, &files, &unread), RESULT_OK);
@@ -509,7 +509,7 @@ TEST(DesktopCountTest, CountsPastSixteenBits) {
 }
 
 TEST_F(CatalogueTest, AllocationEmptiesEveryEntry) {
-    Catalogue catalogue{nullptr, 0};
+    Catalogue catalogue{nullptr, 0, 0};
     ASSERT_EQ(AllocateCatalogue(3, &catalogue), RESULT_OK);
     EXPECT_EQ(catalogue.count, 3);
     CatalogueEntry empty;

@@ -283,7 +283,7 @@ TEST(UnreadablePictureTest, AMapPictureThatCannotBeReadIsNotTakenForGone) {
     FailFileOperationsOn("CatsBob.png", EIO, KindBit(FILE_OPEN_READ) | KindBit(FILE_TEST_PATH));
     DesktopFiles files{nullptr, 0, 0, 0};
     ASSERT_EQ(CountDesktopMaps(&files), RESULT_OK);
-    Catalogue catalogue{nullptr, 0};
+    Catalogue catalogue{nullptr, 0, 0};
     ASSERT_EQ(AllocateCatalogue((uint16_t)files.count, &catalogue), RESULT_OK);
     bool unread = false;
     EXPECT_EQ(ScanDesktopMaps(&catalogue, (uint16_t)files.count, &files, &unread), RESULT_OK);

@@ -1,0 +1,101 @@
+// The files written since the last flush, each by its folder (a run writes
+// into three: the data folder, the application folder and its images) and
+// its name, and their flush in one batch.
+#include "desktop/disk_flush.h"
+
+#include "desktop/catalogue_entry.h"
+#include "desktop/desktop_folder.h"
+#include "desktop/folders.h"
+#include "platform/file_system.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const int MAX_FOLDERS = 4;
+const size_t FIRST_CAPACITY = 64;
+
+struct WrittenFile {
+    uint8_t folder;
+    char name[FILE_NAME_SIZE];
+};
+
+struct WrittenFiles {
+    char folders[MAX_FOLDERS][PATH_SIZE];
+    int folderCount;
+    WrittenFile *files;
+    size_t count;
+    size_t capacity;
+    bool lost; // a file written whole could not be remembered
+};
+
+WrittenFiles written;
+
+// The index of the folder among those remembered, adding it; -1 when there
+// is no room for another.
+int FolderIndex(const char *folder) {
+    for (int i = 0; i < written.folderCount; ++i)
+        if (std::strcmp(written.folders[i], folder) == 0)
+            return i;
+    if (written.folderCount == MAX_FOLDERS)
+        return -1;
+    std::strcpy(written.folders[written.folderCount], folder);
+    return written.folderCount++;
+}
+
+bool MakeRoom(void) {
+    if (written.count < written.capacity)
+        return true;
+    size_t capacity = written.capacity > 0 ? written.capacity * 2 : FIRST_CAPACITY;
+    WrittenFile *files = static_cast<WrittenFile *>(std::realloc(written.files, capacity * sizeof(WrittenFile)));
+    if (files == nullptr)
+        return false;
+    written.files = files;
+    written.capacity = capacity;
+    return true;
+}
+
+} // namespace
+
+void NoteWrittenFile(const char *name) {
+    char folder[PATH_SIZE];
+    int index = -1;
+    if (std::strlen(name) < FILE_NAME_SIZE && GetCurrentFolder(folder, sizeof folder) == 0)
+        index = FolderIndex(folder);
+    if (index < 0 || !MakeRoom()) {
+        written.lost = true;
+        return;
+    }
+    WrittenFile &file = written.files[written.count++];
+    file.folder = (uint8_t)index;
+    std::strcpy(file.name, name);
+}
+
+bool FlushWrittenFiles(void) {
+    bool flushed = !written.lost;
+    if (!flushed)
+        errno = ENOMEM;
+    char path[PATH_SIZE + FILE_NAME_SIZE];
+    for (size_t i = 0; flushed && i < written.count; ++i) {
+        const WrittenFile &file = written.files[i];
+        flushed = JoinPath(path, sizeof path, written.folders[file.folder], file.name) && FlushFileToDisk(path) == 0;
+    }
+    for (int i = 0; flushed && i < written.folderCount; ++i)
+        flushed = FlushFolderToDisk(written.folders[i]) == 0;
+    ForgetWrittenFiles();
+    return flushed;
+}
+
+void ForgetWrittenFiles(void) {
+    std::free(written.files);
+    written.files = nullptr;
+    written.count = 0;
+    written.capacity = 0;
+    written.folderCount = 0;
+    written.lost = false;
+}
+
+bool FlushCurrentFolder(void) { return FlushFolderToDisk(".") == 0; }
