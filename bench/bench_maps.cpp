@@ -4,8 +4,7 @@
 
 #include "conduit/module_instance.h"
 #include "conduit/status.h"
-#include "mapmodel/map_layout.h"
-#include "mapmodel/map_record.h"
+#include "mapmodel/bel_model.h"
 #include "picture/map_renderer.h"
 #include "tools/handheld_description.h"
 #include "tools/map_record_bytes.h"
@@ -25,6 +24,7 @@
 namespace {
 
 const char *const MAP_NAMES[BENCH_MAP_COUNT] = {"typical", "largest", "empty"};
+const float TZ_HOURS = 5;
 
 struct PreparedMap {
     bool made = false;
@@ -57,16 +57,27 @@ std::vector<unsigned char> ReadRecord(int which) {
     return record;
 }
 
+// The record taken down its road once, in a folder of its own; the map and
+// extent it leaves are kept, the files and the journal go.
 PreparedMap &Prepared(int which) {
     PreparedMap &map = prepared[which];
     if (map.made)
         return map;
     map.record = ReadRecord(which);
-    ClearMapData(&map.map);
-    if (ParseMapRecord((const MapRecord *)map.record.data(), &map.map) != RESULT_OK)
-        Fail(std::string("the conduit refuses the ") + MAP_NAMES[which] + " map");
-    LayoutMap(&map.map, BenchSurface());
-    ComputeMapExtent(&map.map, &map.extent);
+    MapConversion *conversion = BenchConversion();
+    std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(BenchFolder("veltrin-bench-road"));
+    CatalogueEntry entry;
+    EmptyCatalogueEntry(&entry);
+    if (ConvertMapRecord(conversion, (const MapRecord *)map.record.data(), (uint16_t)which, &entry) != RECORD_CONVERTED)
+        Fail(std::string("the conduit does not convert the ") + MAP_NAMES[which] + " map");
+    std::remove(entry.pngFile);
+    std::remove(entry.xmlFile);
+    EndMapConversion(conversion);
+    RemoveCopyJournal();
+    std::filesystem::current_path(saved);
+    map.map = conversion->map;
+    map.extent = conversion->extent;
     map.made = true;
     return map;
 }
@@ -77,18 +88,22 @@ const char *BenchMapName(int which) { return MAP_NAMES[which]; }
 
 const MapRecord *BenchMapRecord(int which) { return (const MapRecord *)Prepared(which).record.data(); }
 
-DrawingSurface *BenchSurface(void) {
-    static DrawingSurface surface;
-    static bool made = false;
-    if (!made) {
+MapConversion *BenchConversion(void) {
+    static MapConversion *conversion = nullptr;
+    if (conversion == nullptr) {
+        conversion = new MapConversion();
         moduleInstance = GetRunningModule();
-        if (CreateDrawingSurface(&surface) != RESULT_OK)
+        if (CreateDrawingSurface(&conversion->surface) != RESULT_OK)
             Fail("no drawing surface");
-        PrepareMapFonts(&surface);
-        made = true;
+        PrepareMapFonts(&conversion->surface);
+        conversion->tzHours = TZ_HOURS;
+        if (PrepareRunState(BENCH_MAP_COUNT) != RESULT_OK)
+            Fail("no model slots");
     }
-    return &surface;
+    return conversion;
 }
+
+DrawingSurface *BenchSurface(void) { return &BenchConversion()->surface; }
 
 const MapData *LaidOutBenchMap(int which, Rect16 *extent) {
     PreparedMap &map = Prepared(which);

@@ -1,9 +1,11 @@
 // The maps the benchmarks work on: the descriptions in bench/maps/ (a map of
 // typical size, the largest the desktop takes and an empty one), turned into
 // handheld records by the handheld maker, and each stage's input prepared as
-// the run prepares it, with the run's own drawing surface.
+// the run prepares it: the record taken down its road once, with the run's
+// own drawing surface.
 #pragma once
 
+#include "conduit/map_conversion.h"
 #include "desktop/catalogue.h"
 #include "mapmodel/map_data.h"
 #include "picture/drawing_surface.h"
@@ -19,10 +21,14 @@ const char *BenchMapName(int which);
 // bytes, zeros past the record's end.
 const MapRecord *BenchMapRecord(int which);
 
-// The surface of a run, made on first use with its fonts and kept.
+// What the record's road works with in a run: its surface, made on first use
+// with its fonts, and the time-zone hours. The model slots of the benchmark
+// maps (slot = which) are made with it.
+MapConversion *BenchConversion(void);
 DrawingSurface *BenchSurface(void);
 
-// The map parsed and laid out, and its extent (kept for each map).
+// The map as its road left it: parsed and laid out, with its extent; its
+// model is in slot which (kept for each map).
 const MapData *LaidOutBenchMap(int which, Rect16 *extent);
 
 // Draws the map into the bench surface: afterwards the surface holds its

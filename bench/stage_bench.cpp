@@ -1,19 +1,22 @@
-// Each stage of a map's road through the run alone, on the typical, the
-// largest and the empty map: parsing the record, building its XML model,
-// laying it out, drawing it and reading its pixels back, and formatting its
-// XML file. (The PNG map file is in map_file_bench.cpp.)
+// A map's whole road through the run, and each of its stages alone, on the
+// typical, the largest and the empty map: parsing the record, building its XML
+// model, laying it out, drawing it and reading its pixels back, and
+// formatting its XML file. (The PNG map file alone is in map_file_bench.cpp.)
 #include "bench_maps.h"
 
+#include "conduit/map_conversion.h"
 #include "conduit/status.h"
 #include "mapmodel/bel_model.h"
 #include "mapmodel/bel_xml.h"
 #include "mapmodel/map_layout.h"
 #include "mapmodel/map_record.h"
-#include "picture/map_renderer.h"
 #include "pages/text_buffer.h"
+#include "picture/map_renderer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -31,27 +34,40 @@ void BM_ParseMapRecord(benchmark::State &state) {
     state.SetLabel(BenchMapName(which));
 }
 
-// The run's slots, one per benchmark map, filled as the run fills them.
-void PrepareModels() {
-    static bool prepared = false;
-    if (prepared)
-        return;
-    PrepareRunState(BENCH_MAP_COUNT);
-    for (int which = 0; which < BENCH_MAP_COUNT; ++which) {
-        Rect16 extent;
-        const MapData *map = LaidOutBenchMap(which, &extent);
+// The record's whole road: parsed, modelled, laid out, drawn, named, noted
+// in the journal and written as its XML and PNG files into an empty data
+// folder. A run always writes files of a new name: their removal goes
+// untimed.
+void BM_ConvertMapRecord(benchmark::State &state) {
+    int which = (int)state.range(0);
+    const MapRecord *record = BenchMapRecord(which);
+    std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(BenchFolder("veltrin-bench-records"));
+    for (auto _ : state) {
         CatalogueEntry entry;
-        FillCatalogueEntry(&entry, map);
-        std::snprintf(entry.xmlFile, sizeof entry.xmlFile, "%s.xml", BenchMapName(which));
-        makeBelData(BenchMapRecord(which), which);
-        KeepModelNames(which, map, &entry);
+        EmptyCatalogueEntry(&entry);
+        if (ConvertMapRecord(BenchConversion(), record, (uint16_t)which, &entry) != RECORD_CONVERTED)
+            state.SkipWithError("the record was not converted");
+        state.PauseTiming();
+        std::remove(entry.pngFile);
+        std::remove(entry.xmlFile);
+        state.ResumeTiming();
     }
-    prepared = true;
+    EndMapConversion(BenchConversion());
+    RemoveCopyJournal();
+    std::filesystem::current_path(saved);
+    state.SetLabel(BenchMapName(which));
+}
+
+// The map's model in slot which, as its road left it.
+void PrepareModel(int which) {
+    Rect16 extent;
+    LaidOutBenchMap(which, &extent);
 }
 
 void BM_MakeBelData(benchmark::State &state) {
     int which = (int)state.range(0);
-    PrepareModels();
+    PrepareModel(which);
     const MapRecord *record = BenchMapRecord(which);
     for (auto _ : state)
         benchmark::DoNotOptimize(makeBelData(record, which));
@@ -86,7 +102,7 @@ void BM_DrawMap(benchmark::State &state) {
 
 void BM_FormatBelXml(benchmark::State &state) {
     int which = (int)state.range(0);
-    PrepareModels();
+    PrepareModel(which);
     TextBuffer text;
     StartTextBuffer(&text, XML_BUFFER_SIZE, true);
     for (auto _ : state) {
@@ -100,6 +116,7 @@ void BM_FormatBelXml(benchmark::State &state) {
 
 } // namespace
 
+BENCHMARK(BM_ConvertMapRecord)->DenseRange(0, BENCH_MAP_COUNT - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseMapRecord)->DenseRange(0, BENCH_MAP_COUNT - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MakeBelData)->DenseRange(0, BENCH_MAP_COUNT - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayoutMap)->DenseRange(0, BENCH_MAP_COUNT - 1)->Unit(benchmark::kMicrosecond);

@@ -1,30 +1,38 @@
-// The conversion run: preparation, the record loop and the finishing steps,
+// The conversion run: preparation, the record loop (each record read and
+// taken down its road, conduit/map_conversion.h) and the finishing steps,
 // each stage called in its fixed order, with the stage's status deciding
 // whether to go on, give up the map or stop. Every exit releases exactly what
 // exists at that point.
+//
+// Nothing the library held is deleted before its replacement is on the disk:
+// a run first completes what a stopped one left (desktop/interrupted_run.h),
+// notes each new copy in its journal before writing it, writes the pages and
+// the index, flushes everything it wrote to the disk, and only then deletes
+// the older copies and the refused twins, and last its journal. Stopped at
+// any point, the library keeps every map whole, and the next run completes
+// the replacements.
 #include "conduit/run_conversion.h"
 
 #include "conduit/error_report.h"
+#include "conduit/map_conversion.h"
 #include "conduit/status.h"
 #include "desktop/catalogue.h"
+#include "desktop/copy_journal.h"
 #include "desktop/desktop_folder.h"
-#include "desktop/file_names.h"
+#include "desktop/disk_flush.h"
+#include "desktop/interrupted_run.h"
 #include "mapmodel/bel_model.h"
-#include "mapmodel/bel_xml.h"
-#include "mapmodel/map_layout.h"
 #include "mapmodel/map_record.h"
 #include "pages/index_page.h"
 #include "pages/map_page.h"
 #include "picture/drawing_surface.h"
-#include "picture/map_renderer.h"
-#include "picture/png_map_file.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-const int16_t MAX_MAP_EXTENT = 2860;
 const uint32_t MAX_CATALOGUE_TOTAL = 0xffff;
 
 // Everything the run holds while it runs.
@@ -38,12 +46,9 @@ struct ConversionRun {
     Catalogue catalogue;
     bool catalogueMade;
     char dataFolder[PATH_SIZE];
-    float tzHours;
-    DrawingSurface surface;
+    MapConversion conversion; // the surface, the time-zone hours and the current map
     bool surfaceMade;
     bool runStateMade;
-    MapData map;
-    Rect16 extent;
     bool errorsLogged;
     // A map of the handheld was not stored on the desktop for a reason of
     // the desktop or the link (a file not written, a name not made, no
@@ -52,10 +57,6 @@ struct ConversionRun {
     // deletes on the handheld what the desktop lacks.
     bool incomplete;
 };
-
-enum RecordOutcome { RECORD_DONE, RECORD_STOPS_RUN };
-
-void YieldToHost(void) { SyncYieldCycles(1); }
 
 bool TakeRecordBuffers(ConversionRun *run) {
     run->readBuffer = (unsigned char *)std::malloc(RECORD_BUFFER_SIZE);
@@ -71,14 +72,17 @@ void ReleaseRecordBuffers(ConversionRun *run) {
 }
 
 // Releases whatever of the desktop's listing, the catalogue, the surface, the
-// XML models and the buffers exists.
+// XML models and the buffers exists; the journal is closed (and stays for
+// the next run when this one did not remove it).
 void ReleaseRun(ConversionRun *run) {
+    EndMapConversion(&run->conversion);
+    ForgetWrittenFiles();
     ReleaseDesktopFiles(&run->desktopFiles);
     if (run->catalogueMade)
         ReleaseCatalogue(&run->catalogue);
     run->catalogueMade = false;
     if (run->surfaceMade)
-        DestroyDrawingSurface(&run->surface);
+        DestroyDrawingSurface(&run->conversion.surface);
     run->surfaceMade = false;
     if (run->runStateMade)
         ReleaseRunState();
@@ -93,14 +97,16 @@ int StopRun(ConversionRun *run) {
 }
 
 // Preparation steps that touch the desktop: the folder, the surface and its
-// fonts, the catalogue of the maps already there, and the XML models' slots.
+// fonts, the catalogue of the maps already there (with what a stopped run
+// left completed), and the XML models' slots.
 StepResult PrepareDesktop(ConversionRun *run, SyncDatabaseHandle database) {
-    if (LocateDesktopFolder(run->dataFolder, &run->tzHours) != RESULT_OK)
+    ForgetWrittenFiles();
+    if (LocateDesktopFolder(run->dataFolder, &run->conversion.tzHours) != RESULT_OK)
         return RESULT_QUIT;
-    if (CreateDrawingSurface(&run->surface) != RESULT_OK)
+    if (CreateDrawingSurface(&run->conversion.surface) != RESULT_OK)
         return FailStep(RESULT_QUIT, "We can't prepare the drawing of your Veltrins.", (int32_t)GetLastError());
     run->surfaceMade = true;
-    PrepareMapFonts(&run->surface);
+    PrepareMapFonts(&run->conversion.surface);
     if (CountDesktopMaps(&run->desktopFiles) != RESULT_OK)
         return RESULT_QUIT;
     uint32_t total = (uint32_t)run->recordCount + run->desktopFiles.count;
@@ -116,6 +122,8 @@ StepResult PrepareDesktop(ConversionRun *run, SyncDatabaseHandle database) {
     if (ScanDesktopMaps(&run->catalogue, run->desktopCount, &run->desktopFiles, &run->incomplete) != RESULT_OK)
         return RESULT_QUIT;
     ReleaseDesktopFiles(&run->desktopFiles);
+    if (CompleteInterruptedRun(&run->catalogue, run->desktopCount) != RESULT_OK)
+        return RESULT_QUIT;
     if (PrepareRunState(run->recordCount) != RESULT_OK)
         return RESULT_QUIT;
     run->runStateMade = true;
@@ -125,24 +133,6 @@ StepResult PrepareDesktop(ConversionRun *run, SyncDatabaseHandle database) {
     run->request.bufferSize = (uint16_t)RECORD_BUFFER_SIZE;
     run->request.bufferAddress = SyncBufferAddress(run->readBuffer);
     return RESULT_OK;
-}
-
-// A map given up after its entry was filled: logged as skipped, marked failed,
-// its names forgotten (its picture was never written, and a later map of this
-// run may be given the same names), its picture released.
-void GiveUpMap(ConversionRun *run, CatalogueEntry *entry) {
-    LogMapSkipped(run->map.name, run->map.author);
-    run->errorsLogged = true;
-    entry->state = ENTRY_FAILED;
-    ForgetEntryFiles(entry);
-    ReleaseMapPicture(&run->surface);
-}
-
-// A map given up although nothing is wrong with it: the desktop could not
-// store it.
-void GiveUpUnstoredMap(ConversionRun *run, CatalogueEntry *entry) {
-    run->incomplete = true;
-    GiveUpMap(run, entry);
 }
 
 // Reads record i into the working copy. False when there is nothing to
@@ -168,72 +158,22 @@ bool ReadRecord(ConversionRun *run, uint16_t i, CatalogueEntry *entry) {
     return true;
 }
 
-bool IsTooLarge(const Rect16 &extent) {
-    return extent.right - extent.left >= MAX_MAP_EXTENT || extent.bottom - extent.top >= MAX_MAP_EXTENT;
-}
-
-// Names the map's files and keeps its title, author and XML name for the
-// XML export. False when no unique name could be found.
-bool NameMapFiles(ConversionRun *run, uint16_t i, CatalogueEntry *entry) {
-    MakeFileStem(&run->map, entry->pngFile);
-    if (MakeUniqueFileName(entry->pngFile) != RESULT_OK)
-        return false;
-    MakeHtmlName(entry->htmlFile, entry->pngFile);
-    MakeXmlName(entry->xmlFile, entry->pngFile);
-    KeepModelNames(i, &run->map, entry);
-    return true;
-}
-
-// One record's road: read, parse, model, entry, layout, picture, names, PNG.
-RecordOutcome ConvertRecord(ConversionRun *run, uint16_t i) {
+// Reads record i and takes it down its road. False when the run cannot go on.
+bool ConvertRecord(ConversionRun *run, uint16_t i) {
     CatalogueEntry *entry = run->catalogue.entries[run->desktopCount + i];
-    ClearMapData(&run->map);
     YieldToHost();
     if (!ReadRecord(run, i, entry))
-        return RECORD_DONE;
-    const MapRecord *record = (const MapRecord *)run->workingCopy;
-    if (ParseMapRecord(record, &run->map) != RESULT_OK) {
-        // The number is the one the parse left, which tells the reason.
-        ReportError("One of your Veltrins is invalid. Please check to make sure all Veltrins have a valid name "
-                    "and author",
-                    ErrorNumber);
-        return RECORD_DONE;
-    }
-    makeBelData(record, i);
-    FillCatalogueEntry(entry, &run->map);
-    entry->record = i;
-    YieldToHost();
-
-    LayoutMap(&run->map, &run->surface);
-    ComputeMapExtent(&run->map, &run->extent);
-    if (IsTooLarge(run->extent)) {
-        ReportError("This Veltrin is too large for the desktop. Please make it smaller by moving nodes closer "
-                    "together.",
-                    0);
-        GiveUpMap(run, entry);
-        return RECORD_DONE;
-    }
-    YieldToHost();
-    if (MakeMapBitmap(&run->extent, &run->surface) != RESULT_OK) {
-        GiveUpUnstoredMap(run, entry);
-        return RECORD_DONE;
-    }
-    StepResult drawn = DrawMap(&run->map, &run->surface);
-    if (drawn == RESULT_QUIT)
-        return RECORD_STOPS_RUN;
-    if (drawn != RESULT_OK || !NameMapFiles(run, i, entry) ||
-        WritePngMapFile(run->tzHours, entry->pngFile, &run->map, &run->surface) != RESULT_OK) {
-        GiveUpUnstoredMap(run, entry);
-        return RECORD_DONE;
-    }
-    ReleaseMapPicture(&run->surface);
-    YieldToHost();
-    return RECORD_DONE;
+        return true;
+    RecordOutcome outcome = ConvertMapRecord(&run->conversion, (const MapRecord *)run->workingCopy, i, entry);
+    if (outcome == RECORD_GIVEN_UP || outcome == RECORD_NOT_STORED)
+        run->errorsLogged = true;
+    if (outcome == RECORD_NOT_STORED)
+        run->incomplete = true;
+    return outcome != RECORD_STOPS_RUN;
 }
 
 int StopInsideLoop(ConversionRun *run) {
-    LogRunStopped(run->map.name, run->map.author);
-    ReleaseMapPicture(&run->surface);
+    LogRunStopped(run->conversion.map.name, run->conversion.map.author);
     return StopRun(run);
 }
 
@@ -242,7 +182,30 @@ int StopAtEnd(ConversionRun *run) {
     return StopRun(run);
 }
 
-// Settles the final catalogue and writes the pages, the index and the XML files.
+const char NOT_ON_DISK_MESSAGE[] = "We can't make sure that your Veltrins have reached the disk.";
+
+// What the run wrote, its journal among it, on the disk itself. False after
+// reporting it: then nothing may be deleted.
+bool StoreOnDisk(ConversionRun *run) {
+    bool stored = EndMapConversion(&run->conversion) && FlushWrittenFiles();
+    if (!stored)
+        FailStep(RESULT_QUIT, NOT_ON_DISK_MESSAGE, errno);
+    return stored;
+}
+
+// The copies replaced and the twins refused go, then the journal that named
+// their replacements; each step reaches the disk before the next. False
+// after reporting it when the disk may still hold the journal or the copies.
+bool DeleteReplacedCopies(ConversionRun *run) {
+    DeleteDepartedEntries(&run->catalogue);
+    bool done = FlushCurrentFolder() && RemoveCopyJournal() && FlushCurrentFolder();
+    if (!done)
+        FailStep(RESULT_QUIT, NOT_ON_DISK_MESSAGE, errno);
+    return done;
+}
+
+// Settles the final catalogue, writes the pages and the index, and deletes
+// what the new copies replace once they are on the disk.
 int FinishRun(ConversionRun *run) {
     ReleaseRecordBuffers(run);
     if (DropFailedEntries(&run->catalogue) == NO_ENTRY_LEFT)
@@ -257,7 +220,7 @@ int FinishRun(ConversionRun *run) {
     if (WriteIndexPage(&run->catalogue) != RESULT_OK)
         return StopAtEnd(run);
     YieldToHost();
-    if (WriteBelXmlFiles(&run->catalogue) != RESULT_OK)
+    if (!StoreOnDisk(run) || !DeleteReplacedCopies(run))
         return StopAtEnd(run);
     YieldToHost();
     if (run->incomplete)
@@ -291,7 +254,7 @@ int Run(ConversionRun *run, SyncDatabaseHandle database) {
     if (PrepareDesktop(run, database) != RESULT_OK)
         return StopRun(run);
     for (uint16_t i = 0; i < run->recordCount; ++i)
-        if (ConvertRecord(run, i) == RECORD_STOPS_RUN)
+        if (!ConvertRecord(run, i))
             return StopInsideLoop(run);
     return FinishRun(run);
 }

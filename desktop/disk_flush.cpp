@@ -58,6 +58,11 @@ bool MakeRoom(void) {
     return true;
 }
 
+// The file's path into a buffer of PATH_SIZE + FILE_NAME_SIZE bytes.
+void WrittenPath(const WrittenFile &file, char *path) {
+    JoinPath(path, PATH_SIZE + FILE_NAME_SIZE, written.folders[file.folder], file.name);
+}
+
 } // namespace
 
 void NoteWrittenFile(const char *name) {
@@ -74,14 +79,22 @@ void NoteWrittenFile(const char *name) {
     std::strcpy(file.name, name);
 }
 
+// The writing of every file is started first and waited for after: the disk
+// then takes the files in one go, rather than one file per turn.
 bool FlushWrittenFiles(void) {
     bool flushed = !written.lost;
     if (!flushed)
         errno = ENOMEM;
     char path[PATH_SIZE + FILE_NAME_SIZE];
     for (size_t i = 0; flushed && i < written.count; ++i) {
-        const WrittenFile &file = written.files[i];
-        flushed = JoinPath(path, sizeof path, written.folders[file.folder], file.name) && FlushFileToDisk(path) == 0;
+        WrittenPath(written.files[i], path);
+        StartWritingToDisk(path);
+    }
+    // A file removed since it was written has nothing left to flush.
+    for (size_t i = 0; flushed && i < written.count; ++i) {
+        WrittenPath(written.files[i], path);
+        errno = 0;
+        flushed = FlushFileToDisk(path) == 0 || errno == ENOENT;
     }
     for (int i = 0; flushed && i < written.folderCount; ++i)
         flushed = FlushFolderToDisk(written.folders[i]) == 0;

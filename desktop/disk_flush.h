@@ -8,8 +8,9 @@
 // Remembers the file of the current directory just written whole, for the
 // next flush. A file that cannot be remembered makes that flush fail.
 void NoteWrittenFile(const char *name);
-// Flushes every remembered file to the disk, then each folder they lie in,
-// and forgets them. False, with errno, at the first that fails.
+// Flushes every remembered file to the disk (one removed since needs none),
+// then each folder they lie in, and forgets them. False, with errno, at the
+// first that fails.
 bool FlushWrittenFiles(void);
 // Forgets the remembered files without flushing them.
 void ForgetWrittenFiles(void);

@@ -66,7 +66,7 @@ void ReadRelations(const MapRecord *record, BelModel *model) {
     model->relationCount = 0;
     for (int i = 0; i < model->nodeCount; ++i) {
         for (int j = 0; j < model->nodeCount; ++j) {
-            if (record->nodes[i].links[j] != 1)
+            if (!IsLinked(record->nodes[i].links, j))
                 continue;
             BelRelation *relation = &model->relations[model->relationCount++];
             relation->id = (int16_t)(RELATION_ID_BASE + model->relationCount);

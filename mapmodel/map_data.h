@@ -21,6 +21,10 @@ struct Rect16 {
     int16_t right;
 };
 
+// Entry j of a node's links stands for a link from the node to node j only
+// when it is 1; the handheld may leave other values there.
+inline bool IsLinked(const uint8_t links[MAX_NODES], int j) { return links[j] == 1; }
+
 // One node block of a record: numbers big-endian, texts NUL-terminated.
 struct MapRecordNode {
     uint8_t x[2];

@@ -33,6 +33,10 @@ void Widen(Rect16 *extent, const Rect16 &box) {
 
 int LaidOutNodeCount(const MapData *map) { return std::min<int>(map->nodeCount, MAX_NODES); }
 
+bool IsMapTooLarge(const Rect16 *extent) {
+    return extent->right - extent->left >= MAX_MAP_EXTENT || extent->bottom - extent->top >= MAX_MAP_EXTENT;
+}
+
 void SetRect16(Rect16 *rect, int top, int left, int bottom, int right) {
     rect->top = (int16_t)top;
     rect->left = (int16_t)left;
@@ -75,7 +79,7 @@ void LayoutMap(MapData *map, DrawingSurface *surface) {
     for (int i = 0; i < count; ++i) {
         MapNode *from = &map->nodes[i];
         for (int j = 0; j < count; ++j) {
-            if (from->links[j] != 1)
+            if (!IsLinked(from->links, j))
                 continue;
             const MapNode *to = &map->nodes[j];
             int dx, dy;
@@ -94,7 +98,7 @@ void ComputeMapExtent(const MapData *map, Rect16 *extent) {
         Widen(&covered, map->nodes[i].box);
     for (int i = 0; i < count; ++i)
         for (int j = 0; j < count; ++j)
-            if (map->nodes[i].links[j] == 1)
+            if (IsLinked(map->nodes[i].links, j))
                 Widen(&covered, map->nodes[i].labelBoxes[j]);
     SetRect16(extent, covered.top - EXTENT_MARGIN, covered.left - EXTENT_MARGIN, covered.bottom + EXTENT_MARGIN,
               covered.right + EXTENT_MARGIN);

@@ -13,6 +13,9 @@ const int LABEL_MARGIN = 20;
 const int LABEL_MIN_HEIGHT = 15;
 const int LINK_SHIFT = 5;
 const int EXTENT_MARGIN = 10;
+// A map whose extent is this many pixels or more in either direction is too
+// large for the desktop: the run refuses it.
+const int MAX_MAP_EXTENT = 2860;
 
 // Fills the box of every node and the label box of every link. The surface's
 // fonts must exist.
@@ -28,6 +31,9 @@ void MeasureLabelBox(int x1, int y1, int x2, int y2, const char *label, Rect16 *
 
 // The extent of a laid-out map: every node box and label box, and a margin.
 void ComputeMapExtent(const MapData *map, Rect16 *extent);
+
+// True when the extent is MAX_MAP_EXTENT pixels or more wide or high.
+bool IsMapTooLarge(const Rect16 *extent);
 
 // Stores the four values, each truncated to 16 bits.
 void SetRect16(Rect16 *rect, int top, int left, int bottom, int right);

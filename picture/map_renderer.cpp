@@ -205,7 +205,7 @@ StepResult DrawMap(const MapData *map, DrawingSurface *surface) {
     int count = LaidOutNodeCount(map);
     for (int i = 0; i < count; ++i) {
         for (int j = 0; j < count; ++j) {
-            if (map->nodes[i].links[j] != 1)
+            if (!IsLinked(map->nodes[i].links, j))
                 continue;
             StepResult status = DrawLink(&map->nodes[i], &map->nodes[j], j, surface);
             if (status != RESULT_OK) {

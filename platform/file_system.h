@@ -61,6 +61,8 @@ inline int RenameFile(const char *from, const char *to) {
     errno = ErrnoOfLastError();
     return -1;
 }
+// Windows has no call that starts the writing without waiting for it.
+inline int StartWritingToDisk(const char *) { return 0; }
 // The file's bytes and size on the disk itself, not only in the system's
 // cache (the flush needs a handle that may write).
 inline int FlushFileToDisk(const char *name) {
@@ -107,6 +109,9 @@ int CloseStream(FILE *stream);
 int RemoveFile(const char *name);
 // Replaces an existing file of the new name in one step.
 int RenameFile(const char *from, const char *to);
+// Starts writing the file's bytes to the disk without waiting for them, so
+// that a flush of many files that follows finds most of them written.
+int StartWritingToDisk(const char *name);
 // The file's bytes and size on the disk itself, not only in the system's
 // cache (fsync).
 int FlushFileToDisk(const char *name);

@@ -1,21 +1,20 @@
 // The map record target: one input as a record of VeltrinDB, taken down the
-// road of one record in a run, in the run's order. The picture is written as
-// a PNG file in the scratch folder and read back: it must carry the map's
-// identity. The model's XML must read as the map's texts.
+// road of one record in a run (conduit/map_conversion.h). A map may be given
+// up only for its size; the picture is written as a PNG file in the scratch
+// folder and read back: it must carry the map's identity. The model's XML
+// must read as the map's texts.
 #include "fuzz/entries/document_checks.h"
 #include "fuzz/entries/fuzz_entries.h"
 #include "fuzz/entries/fuzz_support.h"
 
+#include "conduit/map_conversion.h"
 #include "conduit/module_instance.h"
 #include "conduit/status.h"
 #include "desktop/catalogue_entry.h"
-#include "desktop/file_names.h"
 #include "mapmodel/bel_model.h"
 #include "mapmodel/bel_xml.h"
 #include "mapmodel/map_layout.h"
 #include "mapmodel/map_record.h"
-#include "picture/drawing_surface.h"
-#include "picture/map_renderer.h"
 #include "picture/png_map_file.h"
 #include "platform/posix/hotsync_log_store.h"
 
@@ -25,23 +24,22 @@
 
 namespace {
 
-const int MAX_MAP_EXTENT = 2860; // the run refuses maps this large
 const float TZ_HOURS = -3.5f;
-const int32_t SLOT = 0;
+const uint16_t SLOT = 0;
 
 // What a run holds while it converts: made once, as a run makes it once.
 struct RunPieces {
     unsigned char record[RECORD_BUFFER_SIZE];
-    MapData map;
-    DrawingSurface surface;
+    MapConversion conversion;
 };
 
 RunPieces *Pieces() {
     static RunPieces *pieces = [] {
-        RunPieces *made = new RunPieces;
+        RunPieces *made = new RunPieces();
         moduleInstance = GetRunningModule();
-        CreateDrawingSurface(&made->surface);
-        PrepareMapFonts(&made->surface);
+        CreateDrawingSurface(&made->conversion.surface);
+        PrepareMapFonts(&made->conversion.surface);
+        made->conversion.tzHours = TZ_HOURS;
         return made;
     }();
     if (ModelSlots.slotCount == 0)
@@ -52,10 +50,6 @@ RunPieces *Pieces() {
 bool Fail(std::string *problem, const std::string &text) {
     *problem = text;
     return false;
-}
-
-bool IsTooLarge(const Rect16 &extent) {
-    return extent.right - extent.left >= MAX_MAP_EXTENT || extent.bottom - extent.top >= MAX_MAP_EXTENT;
 }
 
 // The names of the map's files: letters and digits, the extension, and room
@@ -78,7 +72,7 @@ bool CheckFileNames(const CatalogueEntry *entry, std::string *problem) {
 bool CheckReadBack(const MapData *map, const char *pngFile, std::string *problem) {
     CatalogueEntry entry;
     EmptyCatalogueEntry(&entry);
-    int read = ReadPngMapInfo(pngFile, &entry, nullptr);
+    StepResult read = ReadPngMapInfo(pngFile, &entry, nullptr);
     if (map->created == 0)
         return read == RESULT_NEXT_MAP && entry.state == ENTRY_FAILED
                    ? true
@@ -102,23 +96,36 @@ bool CheckModelXml(std::string *problem) {
     return good;
 }
 
-// Layout, picture and PNG file of a parsed map, as far as the run takes it.
-bool DrawAndStore(RunPieces *run, CatalogueEntry *entry, std::string *problem) {
-    Rect16 extent;
-    LayoutMap(&run->map, &run->surface);
-    ComputeMapExtent(&run->map, &extent);
-    if (IsTooLarge(extent) || MakeMapBitmap(&extent, &run->surface) != RESULT_OK)
-        return true;
-    bool good = true;
-    if (DrawMap(&run->map, &run->surface) != RESULT_OK) {
-        good = Fail(problem, "a laid-out map could not be drawn");
-    } else if (WritePngMapFile(TZ_HOURS, entry->pngFile, &run->map, &run->surface) != RESULT_OK) {
-        good = Fail(problem, "the picture could not be written");
-    } else {
-        good = CheckReadBack(&run->map, entry->pngFile, problem);
-        std::remove(entry->pngFile);
+// A map is given up only when its extent is too large or holds no pixel.
+bool CheckGivenUp(const MapConversion *conversion, const CatalogueEntry *entry, std::string *problem) {
+    const Rect16 &extent = conversion->extent;
+    bool drawable = !IsMapTooLarge(&extent) && extent.right > extent.left && extent.bottom > extent.top;
+    if (drawable)
+        return Fail(problem, "a map of a size the desktop takes was given up");
+    if (entry->state != ENTRY_FAILED || entry->pngFile[0] != '\0')
+        return Fail(problem, "a map given up keeps its entry or its names");
+    return true;
+}
+
+// What the road left for the record, by its outcome.
+bool CheckOutcome(RecordOutcome outcome, const MapConversion *conversion, const CatalogueEntry *entry,
+                  std::string *problem) {
+    switch (outcome) {
+    case RECORD_REFUSED:
+        return entry->state == ENTRY_EMPTY || Fail(problem, "a refused record filled its entry");
+    case RECORD_STOPS_RUN:
+        return Fail(problem, "a laid-out map could not be drawn");
+    case RECORD_NOT_STORED:
+        return Fail(problem, "a map was not stored in the scratch folder");
+    case RECORD_GIVEN_UP:
+        return CheckGivenUp(conversion, entry, problem) && CheckModelXml(problem);
+    case RECORD_CONVERTED:
+        break;
     }
-    ReleaseMapPicture(&run->surface);
+    bool good = CheckFileNames(entry, problem) && CheckReadBack(&conversion->map, entry->pngFile, problem) &&
+                CheckModelXml(problem);
+    std::remove(entry->pngFile);
+    std::remove(entry->xmlFile);
     return good;
 }
 
@@ -132,21 +139,13 @@ bool FuzzMapRecord(const uint8_t *data, size_t size, std::string *problem) {
     EnterScratchFolder();
     std::memcpy(run->record, data, size);
     ClearRecordTail(run->record, size);
-    const MapRecord *record = (const MapRecord *)run->record;
-
-    ClearMapData(&run->map);
-    bool good = true;
-    if (ParseMapRecord(record, &run->map) == RESULT_OK) {
-        makeBelData(record, SLOT);
-        CatalogueEntry entry;
-        EmptyCatalogueEntry(&entry);
-        FillCatalogueEntry(&entry, &run->map);
-        MakeFileStem(&run->map, entry.pngFile);
-        MakeHtmlName(entry.htmlFile, entry.pngFile);
-        MakeXmlName(entry.xmlFile, entry.pngFile);
-        KeepModelNames(SLOT, &run->map, &entry);
-        good = CheckFileNames(&entry, problem) && DrawAndStore(run, &entry, problem) && CheckModelXml(problem);
-    }
+    CatalogueEntry entry;
+    EmptyCatalogueEntry(&entry);
+    RecordOutcome outcome = ConvertMapRecord(&run->conversion, (const MapRecord *)run->record, SLOT, &entry);
+    bool good = CheckOutcome(outcome, &run->conversion, &entry, problem);
+    // Each input is a run of its own: its journal goes with it.
+    EndMapConversion(&run->conversion);
+    RemoveCopyJournal();
     HotSyncLogClear();
     LeaveScratchFolder();
     return good;

@@ -17,6 +17,7 @@ enum FileOperationKind {
     FILE_CLOSE,
     FILE_REMOVE,
     FILE_RENAME,
+    FILE_START_TO_DISK,   // a file's bytes on their way to the disk, not waited for
     FILE_FLUSH_TO_DISK,   // a file's bytes to the disk itself
     FILE_FLUSH_FOLDER,    // a folder's names to the disk itself
     FILE_WRITTEN_TIME,
@@ -63,6 +64,12 @@ void RecordFileOperations(bool on);
 // What the number-th recorded operation since the last reset was
 // ("write CatsBob.png.unfinished"); empty for one not recorded.
 std::string DescribeFileOperation(unsigned long number);
+
+// While off, the flushes to the disk (StartWritingToDisk, FlushFileToDisk,
+// FlushFolderToDisk) are counted, can fail and reach the power-cut
+// simulation, but do not wait for the real disk: for tests that run
+// hundreds of HotSyncs on scratch folders. On when a program starts.
+void SetFlushesReachTheDisk(bool on);
 
 // The power cut: while the simulation runs, the operations also keep what a
 // disk would hold if the power failed now. The bytes of a file reach it only

@@ -19,9 +19,9 @@ namespace {
 
 const char *const KIND_NAMES[FILE_OPERATION_KINDS] = {
     "open for reading", "open for writing", "read",          "write",          "flush",
-    "close",            "remove",           "rename",        "flush to disk",  "flush folder",
-    "written time",     "make folder",      "change folder", "test path",      "current folder",
-    "find first",       "find next",        "find close",
+    "close",            "remove",           "rename",        "start to disk",  "flush to disk",
+    "flush folder",     "written time",     "make folder",   "change folder",  "test path",
+    "current folder",   "find first",       "find next",     "find close",
 };
 
 struct FaultPlan {
@@ -39,6 +39,7 @@ struct FaultPlan {
 };
 
 FaultPlan plan;
+bool flushesReachTheDisk = true;
 // The name each open stream was opened with.
 std::map<const FILE *, std::string> streamNames;
 
@@ -116,6 +117,8 @@ void FailFileOperationsOn(const char *name, int errorNumber, FileOperationKinds 
     plan.failingFileError = errorNumber;
     plan.failingFileKinds = kinds;
 }
+
+void SetFlushesReachTheDisk(bool on) { flushesReachTheDisk = on; }
 
 void ResetFileOperations(void) {
     bool recording = plan.recording;
@@ -209,7 +212,7 @@ int FlushToDisk(const char *path, int flags) {
     int descriptor = open(path, O_RDONLY | O_CLOEXEC | flags);
     if (descriptor < 0)
         return -1;
-    int flushed = fsync(descriptor);
+    int flushed = flushesReachTheDisk ? fsync(descriptor) : 0;
     int error = errno;
     close(descriptor);
     errno = error;
@@ -217,6 +220,19 @@ int FlushToDisk(const char *path, int flags) {
 }
 
 } // namespace
+
+int StartWritingToDisk(const char *name) {
+    if (int error = CountFileOperation(FILE_START_TO_DISK, name))
+        return Fails(error);
+    int descriptor = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    int started = flushesReachTheDisk ? sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE) : 0;
+    int error = errno;
+    close(descriptor);
+    errno = error;
+    return started;
+}
 
 int FlushFileToDisk(const char *name) {
     if (int error = CountFileOperation(FILE_FLUSH_TO_DISK, name))

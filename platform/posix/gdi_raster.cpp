@@ -10,7 +10,8 @@
 namespace {
 
 // Bigger pictures are refused as the system refuses them when it runs out of
-// room; the conduit's pictures stay below 2860 x 2860 pixels.
+// room; a map picture is far smaller (the conduit refuses maps past
+// MAX_MAP_EXTENT, mapmodel/map_layout.h).
 const int64_t MAX_BITMAP_BYTES = (int64_t)256 * 1024 * 1024;
 
 int ColourSum(COLORREF colour) { return (int)(colour & 0xFF) + (int)((colour >> 8) & 0xFF) + (int)((colour >> 16) & 0xFF); }

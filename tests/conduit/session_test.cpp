@@ -199,7 +199,7 @@ TEST_F(SessionTest, TwoRunsOfOneLoadedLibraryStartTheirModelsAfresh) {
     EXPECT_EQ(first, second) << "the relation numbers start from 1 again";
 }
 
-TEST_F(SessionTest, DrawingThatStopsTheRunKeepsTheEarlierPicturesButWritesNoPage) {
+TEST_F(SessionTest, DrawingThatStopsTheRunKeepsTheEarlierMapsButWritesNoPage) {
     MakeHandheld("map \"One\"\nauthor \"Ann\"\nnode a 10 10 \"A\"\nnode b 80 10 \"B\"\nlink a b\n"
                  "map \"Two\"\nauthor \"Ann\"\nnode a 10 10 \"A\"\nnode b 80 10 \"B\"\nlink a b\n"
                  "map \"Three\"\nauthor \"Ann\"\nnode a 10 10 \"A\"\nnode b 80 10 \"B\"\nlink a b\n"
@@ -220,7 +220,9 @@ TEST_F(SessionTest, DrawingThatStopsTheRunKeepsTheEarlierPicturesButWritesNoPage
     for (const auto &item : std::filesystem::directory_iterator(DataFolder()))
         files.push_back(item.path().filename().string());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"OneAnn.png", "TwoAnn.png"}));
+    // The journal of the new copies stays for the next HotSync to complete.
+    EXPECT_EQ(files, (std::vector<std::string>{"HotSync in progress.journal", "OneAnn.png", "OneAnn.xml",
+                                               "TwoAnn.png", "TwoAnn.xml"}));
     EXPECT_FALSE(FileExists(app_.path() + "/Veltrin/View your Veltrins.html"));
     EXPECT_EQ(LiveGdiBitmaps(), bitmapsBefore) << "the picture and the arrow are released";
     EXPECT_EQ(LiveGdiContexts(), contextsBefore) << "the surface is destroyed";

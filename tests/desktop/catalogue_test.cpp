@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +31,8 @@
 namespace {
 
 const uint32_t T = 1008079509;
+// When the pictures of the tests' desktop maps were written.
+const std::filesystem::file_time_type WRITTEN = std::filesystem::file_time_type::clock::now();
 
 const char REFUSAL[] = "> You have two Veltrins with the same names by the same person that were created at the exact "
                        "same time. We cannot sync these safely. Please change the name of one of these Veltrins. "
@@ -43,7 +46,8 @@ struct StoredMap {
     const char *name;
     const char *author;
     uint32_t created;
-    bool failed; // handheld maps only: given up after its files were written
+    bool failed;        // handheld maps only: given up after its files were written
+    int writtenAgo = 0; // seconds before the others that its picture was written
 };
 
 std::set<std::string> Files(const std::string &folder) {
@@ -84,6 +88,8 @@ class CatalogueTest : public ::testing::Test {
         auto picture = MakeTestPicture(16, 8);
         std::string stem = stored.stem;
         ASSERT_EQ(WritePngMapFile(0, (stem + ".png").c_str(), map.get(), &picture->surface), RESULT_OK);
+        std::filesystem::last_write_time(data.file(stem + ".png"),
+                                         WRITTEN - std::chrono::seconds(stored.writtenAgo));
         WriteWholeFile(data.file(stem + ".html"), "page");
         WriteWholeFile(data.file(stem + ".xml"), "model");
     }
@@ -117,6 +123,7 @@ class CatalogueTest : public ::testing::Test {
         if (DropFailedEntries(&catalogue) > 0) {
             SortCatalogue(&catalogue);
             ResolveDuplicates(&catalogue);
+            DeleteDepartedEntries(&catalogue);
         }
         for (uint16_t slot = 0; slot < catalogue.count; ++slot)
             final.push_back(catalogue.entries[slot]->pngFile);
@@ -163,7 +170,19 @@ TEST_F(CatalogueTest, FileOutcomeForOneIdentityAfterARun) {
          FilesOf({"CatsBob"}),
          {"CatsBob.png"},
          {}},
-        {"two desktop copies not converted again",
+        {"two desktop copies not converted again, the first written last",
+         {{"CatsBob", "Cats", "Bob", T, false}, {"CatsBo1", "Cats", "Bob", T, false, 60}},
+         {},
+         FilesOf({"CatsBob"}),
+         {"CatsBob.png"},
+         {REFUSAL, CATS_BY_BOB_SKIPPED}},
+        {"two desktop copies not converted again, the second written last",
+         {{"CatsBob", "Cats", "Bob", T, false, 60}, {"CatsBo1", "Cats", "Bob", T, false}},
+         {},
+         FilesOf({"CatsBo1"}),
+         {"CatsBo1.png"},
+         {REFUSAL, CATS_BY_BOB_SKIPPED}},
+        {"two desktop copies written at one time: the first in catalogue order goes",
          {{"CatsBob", "Cats", "Bob", T, false}, {"CatsBo1", "Cats", "Bob", T, false}},
          {},
          FilesOf({"CatsBob"}),
@@ -283,6 +302,14 @@ TEST_F(CatalogueTest, ResolvingDuplicatesSettlesEveryRunOfOneIdentity) {
     EXPECT_EQ(ResolveDuplicates(&catalogue), 6);
     EXPECT_EQ(catalogue.count, 6);
     EXPECT_EQ(Order(catalogue), (std::vector<int32_t>{1, 4, 6, 7, 10, 12}));
+    // The entries that go wait behind the count until their files are deleted.
+    EXPECT_EQ(catalogue.departing, 7);
+    std::set<int32_t> departing;
+    for (uint16_t slot = catalogue.count; slot < total; ++slot)
+        departing.insert(catalogue.entries[slot]->record);
+    EXPECT_EQ(departing, (std::set<int32_t>{0, 2, 3, 5, 8, 9, 11}));
+    DeleteDepartedEntries(&catalogue);
+    EXPECT_EQ(catalogue.departing, 0);
     for (uint16_t slot = catalogue.count; slot < total; ++slot)
         EXPECT_EQ(catalogue.entries[slot], nullptr) << slot;
     EXPECT_EQ(LoggedEntries(), (std::vector<LoggedEntry>{{LOG_ERROR, REFUSAL},

@@ -99,6 +99,7 @@ class FaultPointsTest : public ::testing::TestWithParam<std::tuple<FaultMode, in
         startFolder_ = here;
         ResetHandheld();
         ResetFileOperations();
+        SetFlushesReachTheDisk(false);
         ClearLog();
         ClearSettingOverrides();
         OverrideSetting("folder", App());
@@ -139,6 +140,7 @@ class FaultPointsTest : public ::testing::TestWithParam<std::tuple<FaultMode, in
     }
     void TearDown() override {
         ResetFileOperations();
+        SetFlushesReachTheDisk(true);
         RecordFileOperations(false);
         ClearSettingOverrides();
         ResetHandheld();

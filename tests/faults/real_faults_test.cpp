@@ -84,7 +84,8 @@ TEST_F(RealFaultsTest, AReadOnlyDataFolderGivesUpTheNewMapsKeepsTheLibraryAndFai
     fs::permissions(sandbox.data(), fs::perms::owner_read | fs::perms::owner_exec);
     SyncResult result = sandbox.Sync();
     EXPECT_EQ(result.exitStatus, 1) << result.output;
-    const LoggedEntry noFile = Error("We can't create the file for your Veltrin.", 0);
+    // The journal of the new copies is the first file that cannot be made.
+    const LoggedEntry noFile = Error("We can't create the file for your Veltrin.", EACCES);
     EXPECT_EQ(result.log, (Log{START, FAST, noFile, Skipped("Cats", "Bob"), noFile, Skipped("Fish", "Kim"),
                                REPORT, FAILED}));
     EXPECT_EQ(ReadFolderFiles(sandbox.app()), library);
@@ -263,7 +264,9 @@ TEST(FullFileSystemTest, AFullDiskLosesNoMapAndTheNextHotSyncAfterRoomIsMadeMend
     std::string context = Lines(full.log);
     bool told = std::count(full.log.begin(), full.log.end(),
                            Error("We had problems writing the graphic for your Veltrin.", 0)) +
-                    std::count(full.log.begin(), full.log.end(), Error("We can't create the file for your Veltrin.", 0)) >
+                    std::count(full.log.begin(), full.log.end(), Error("We can't create the file for your Veltrin.", 0)) +
+                    std::count(full.log.begin(), full.log.end(),
+                               Error("We can't create the Zavezazev XML file for one of your Veltrins.", 0)) >
                 0;
     EXPECT_TRUE(told) << context;
     EXPECT_EQ(SessionProblems(sandbox.app(), full.log, all, before), std::vector<std::string>{}) << context;

@@ -1,7 +1,8 @@
 // The map layout: node and label boxes around their centres (odd sizes put
 // the extra pixel after the centre), the label shift in every position of two
-// nodes, and the extent. Texts are measured with the surface's real fonts;
-// the widths used below are the Windows GDI's for these texts.
+// nodes, the extent and the largest extent the desktop takes. Texts are
+// measured with the surface's real fonts; the widths used below are the
+// Windows GDI's for these texts.
 #include "conduit/status.h"
 #include "mapmodel/map_layout.h"
 #include "mapmodel/map_record.h"
@@ -155,6 +156,19 @@ TEST_F(MapLayout, TheExtentHoldsEveryBoxAndAMargin) {
     ComputeMapExtent(map.get(), &extent);
     EXPECT_EQ(map->nodes[0].labelBoxes[1], (Box{-12, -43, 3, 43}));
     EXPECT_EQ(extent, (Box{-22, -53, 20, 53})) << extent;
+}
+
+TEST(MapExtent, AMapOf2860PixelsOrMoreEitherWayIsTooLarge) {
+    struct Case {
+        Rect16 extent; // top, left, bottom, right
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {{0, 0, 2859, 2859}, false},         {{0, 0, 2859, 2860}, true},         {{0, 0, 2860, 2859}, true},
+        {{-1000, -1500, 1859, 1359}, false}, {{-1000, -1500, 1860, 1359}, true}, {{0, 0, 20, 20}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsMapTooLarge(&c.extent), c.tooLarge) << c.extent;
 }
 
 TEST_F(MapLayout, SetRect16KeepsTheLowSixteenBitsInFieldOrder) {

@@ -93,7 +93,7 @@ void DumpLayout(SceneDump *dump, const MapData &map, const Rect16 &extent) {
     for (int i = 0; i < map.nodeCount; ++i) {
         DumpRect16(dump, "node-" + std::to_string(i), map.nodes[i].box);
         for (int j = 0; j < map.nodeCount; ++j)
-            if (map.nodes[i].links[j] == 1)
+            if (IsLinked(map.nodes[i].links, j))
                 DumpRect16(dump, "label-" + std::to_string(i) + "-" + std::to_string(j),
                            map.nodes[i].labelBoxes[j]);
     }
