@@ -49,7 +49,7 @@ import_library(hslog20 ${CMAKE_SOURCE_DIR}/platform/win32/HSLOG20.def)
 include(${CMAKE_SOURCE_DIR}/cmake/EmbedResources.cmake)
 read_rc_resources(${CMAKE_SOURCE_DIR}/resources/Veltrin.rc rc_ids rc_types rc_files)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/Veltrin.rc PROPERTIES
-    OBJECT_DEPENDS "${rc_files};${CMAKE_SOURCE_DIR}/conduit/configure_dialog_ids.h")
+    OBJECT_DEPENDS "${rc_files};${CMAKE_SOURCE_DIR}/resources/resource_ids.h;${CMAKE_SOURCE_DIR}/conduit/configure_dialog_ids.h")
 file(GLOB PLATFORM_WIN32_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/win32/*.cpp)
 
 add_library(Veltrin SHARED

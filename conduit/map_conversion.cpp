@@ -20,6 +20,7 @@
 
 namespace {
 
+// Without a final full stop: the system's own text, logged exactly so.
 const char INVALID_RECORD_MESSAGE[] =
     "One of your Veltrins is invalid. Please check to make sure all Veltrins have a valid name and author";
 const char TOO_LARGE_MESSAGE[] =

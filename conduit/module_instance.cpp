@@ -1,4 +1,5 @@
-// The module handle shared by everything that loads the module's resources.
+// The module handle that the renderer and the configuration dialog load the
+// module's resources through.
 #include "conduit/module_instance.h"
 
 HINSTANCE moduleInstance = nullptr;

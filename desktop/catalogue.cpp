@@ -4,7 +4,6 @@
 
 #include "conduit/error_report.h"
 #include "conduit/status.h"
-#include "desktop/folders.h"
 #include "platform/file_system.h"
 #include "platform/win_base.h"
 

@@ -27,10 +27,15 @@ struct DesktopFiles {
     uint32_t count;  // names held
 };
 
-// Lists the files matching "*.png" in the data folder into files (emptied
-// first); their number is files->count.
+// Lists the files matching "*.png" in the data folder (the current directory)
+// into files, emptied first; their number is files->count. RESULT_OK, also
+// when there is none; RESULT_QUIT, reported, when the search fails or the
+// listing cannot be held (files then holds the names listed so far).
 StepResult CountDesktopMaps(DesktopFiles *files);
 // The array and its total entries, each emptied; count becomes total.
+// RESULT_OK, or RESULT_QUIT, reported, when the memory can't be had: then
+// every slot that holds no entry is null (count is 0 when the array itself
+// could not be had), so that ReleaseCatalogue frees exactly what was obtained.
 StepResult AllocateCatalogue(uint16_t total, Catalogue *catalogue);
 // Fills slots 0 onward from the listed files, at most desktopCount. A listed
 // file that is gone since is passed over silently; one that is no usable map
@@ -39,6 +44,7 @@ StepResult AllocateCatalogue(uint16_t total, Catalogue *catalogue);
 // be opened or read, as a map picture might be. RESULT_OK, or RESULT_QUIT
 // when there was no memory to read a file.
 StepResult ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount, const DesktopFiles *files, bool *picturesUnread);
+// Frees the listing's names and empties it.
 void ReleaseDesktopFiles(DesktopFiles *files);
 // The count of a catalogue that has no entry left, after which the run stops.
 const uint16_t NO_ENTRY_LEFT = 0;

@@ -4,21 +4,10 @@
 
 #include <cstring>
 
-namespace {
-
-// Copies a text of at most size - 1 characters and ends it with NUL.
-void CopyText(char *destination, const char *source, size_t size) {
-    size_t length = strnlen(source, size - 1);
-    std::memcpy(destination, source, length);
-    destination[length] = '\0';
-}
-
-} // namespace
-
 void FillCatalogueEntry(CatalogueEntry *entry, const MapData *map) {
-    CopyText(entry->name, map->name, sizeof entry->name);
+    CopyTextField(entry->name, map->name, sizeof entry->name);
     UpperCaseCopy(entry->nameKey, entry->name);
-    CopyText(entry->author, map->author, sizeof entry->author);
+    CopyTextField(entry->author, map->author, sizeof entry->author);
     UpperCaseCopy(entry->authorKey, entry->author);
     entry->created = map->created;
     entry->state = ENTRY_HANDHELD;

@@ -8,7 +8,9 @@
 #include "conduit/status.h"
 #include "desktop/desktop_folder.h"
 #include "desktop/folders.h"
+#include "pages/text_buffer.h"
 #include "picture/png_map_file.h"
+#include "platform/file_system.h"
 #include "platform/win_files.h"
 
 #include <cerrno>
@@ -27,8 +29,6 @@ bool MakeSearchPattern(char pattern[PATTERN_SIZE]) {
     char folder[PATH_SIZE];
     return GetCurrentFolder(folder, sizeof folder) == 0 && JoinPath(pattern, PATTERN_SIZE, folder, "*.png");
 }
-
-bool IsFolder(const WIN32_FIND_DATAA *found) { return (found->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
 // Why a file is passed over, as a sentence of the log line that names it.
 const char *ProblemText(PictureProblem problem) {
@@ -74,16 +74,8 @@ void ReportUnusableFile(const char *fileName, const UnusablePicture &why) {
 // Keeps one more name; false when there is no room for it.
 bool KeepName(DesktopFiles *files, const char *name) {
     size_t size = std::strlen(name) + 1;
-    if (files->capacity - files->length < size) {
-        size_t capacity = files->capacity > 0 ? files->capacity : FIRST_NAMES_CAPACITY;
-        while (capacity - files->length < size)
-            capacity *= 2;
-        char *names = static_cast<char *>(std::realloc(files->names, capacity));
-        if (names == nullptr)
-            return false;
-        files->names = names;
-        files->capacity = capacity;
-    }
+    if (!GrowByDoubling(&files->names, &files->capacity, files->length + size, FIRST_NAMES_CAPACITY))
+        return false;
     std::memcpy(files->names + files->length, name, size);
     files->length += size;
     ++files->count;
@@ -117,7 +109,7 @@ StepResult CountDesktopMaps(DesktopFiles *files) {
         return FailStep(RESULT_QUIT, "Find Failed", (int32_t)lastError);
     }
     do {
-        if (!IsFolder(&found) && !KeepName(files, found.cFileName)) {
+        if (!IsFoundFolder(&found) && !KeepName(files, found.cFileName)) {
             FindClose(search);
             return FailStep(RESULT_QUIT, "We can't get space to work with information about your Veltrins.", 0);
         }

@@ -10,6 +10,7 @@
 #include "conduit/status.h"
 #include "desktop/folders.h"
 #include "desktop/replacement_file.h"
+#include "platform/file_system.h"
 #include "platform/win_registry.h"
 #include "platform/win_time.h"
 

@@ -7,6 +7,7 @@
 #include "conduit/status.h"
 #include "desktop/desktop_folder.h"
 #include "desktop/folders.h"
+#include "platform/file_system.h"
 
 #include <cerrno>
 #include <cstdio>

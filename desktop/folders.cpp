@@ -1,26 +1,9 @@
-// The folder helpers, over the runtime's directory functions as the platform
-// layer names them (platform/file_system.h).
+// Joining paths whole, and telling the folders a folder search finds.
 #include "desktop/folders.h"
 
-#include "platform/file_system.h"
 #include "platform/win_base.h"
 
 #include <cstring>
-
-int ChangeFolder(const char *path) { return ChangeDirectory(path) == 0 ? 0 : -1; }
-
-int MakeFolder(const char *path) { return MakeDirectory(path) == 0 ? 0 : -1; }
-
-int PathExists(const char *path) { return TestPathExists(path) == 0 ? 0 : -1; }
-
-int GetCurrentFolder(char *buffer, size_t size) {
-    if (GetWorkingDirectory(buffer, size) == nullptr) {
-        if (size > 0)
-            buffer[0] = '\0';
-        return -1;
-    }
-    return 0;
-}
 
 bool JoinPath(char *buffer, size_t size, const char *folder, const char *name) {
     size_t folderLength = std::strlen(folder);
@@ -36,3 +19,5 @@ bool JoinPath(char *buffer, size_t size, const char *folder, const char *name) {
     std::memcpy(buffer + folderLength + separatorLength, name, nameLength + 1);
     return true;
 }
+
+bool IsFoundFolder(const WIN32_FIND_DATAA *found) { return (found->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }

@@ -4,10 +4,10 @@
 #include "desktop/desktop_folder.h"
 
 #include "conduit/error_report.h"
-#include "desktop/folders.h"
 #include "desktop/replacement_file.h"
 #include "platform/file_system.h"
 #include "platform/win_module.h"
+#include "resources/resource_ids.h"
 
 #include <cstdio>
 
@@ -20,8 +20,11 @@ struct WebImage {
 
 // In the order they are checked and reported.
 const WebImage WEB_IMAGES[] = {
-    {"rightArrow.gif", 113}, {"upArrow.gif", 114}, {"leftArrow.gif", 111},
-    {"Orvik_logo.jpeg", 115}, {"VeltrinLogo.gif", 112},
+    {"rightArrow.gif", RIGHT_ARROW_IMAGE},
+    {"upArrow.gif", UP_ARROW_IMAGE},
+    {"leftArrow.gif", LEFT_ARROW_IMAGE},
+    {"Orvik_logo.jpeg", ORVIK_LOGO_IMAGE},
+    {"VeltrinLogo.gif", VELTRIN_LOGO_IMAGE},
 };
 
 const char MODULE_FILE_NAME[] = "Veltrin.dll";
@@ -91,6 +94,7 @@ bool RepairImages(int *missing) {
         if (module == nullptr)
             module = LoadLibraryA(MODULE_FILE_NAME);
         if (module == nullptr) {
+            // "Veltrin.dll.dll" is the system's own text, logged exactly so.
             AppendErrorMessage("\nCannot load Veltrin.dll.dll, which is required for auto-repair");
             repaired = false;
             continue;

@@ -12,8 +12,6 @@
 
 namespace {
 
-bool IsFolder(const WIN32_FIND_DATAA *found) { return (found->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
-
 // Removes the unfinished file; the error number of the step that failed is
 // kept for the caller.
 void DiscardUnfinished(ReplacementFile *file) {
@@ -83,7 +81,7 @@ void RemoveUnfinishedFiles(void) {
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        if (!IsFolder(&found))
+        if (!IsFoundFolder(&found))
             RemoveFile(found.cFileName);
     } while (FindNextFileA(search, &found));
     FindClose(search);

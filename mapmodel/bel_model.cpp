@@ -18,13 +18,6 @@ namespace {
 
 const int16_t MARGIN = 10; // the leftmost and topmost nodes lie this far in
 
-// Copies a text of a record up to its NUL, at most size - 1 characters.
-void CopyText(char *destination, const char *source, size_t size) {
-    size_t length = strnlen(source, size - 1);
-    std::memcpy(destination, source, length);
-    destination[length] = '\0';
-}
-
 bool HasSlot(int32_t slot) {
     if (slot >= 0 && slot < ModelSlots.slotCount)
         return true;
@@ -38,7 +31,7 @@ void ReadNodes(const MapRecord *record, BelModel *model) {
         node->x = (int16_t)RecordWord(record->nodes[i].x);
         node->y = (int16_t)RecordWord(record->nodes[i].y);
         node->id = (int16_t)i;
-        CopyText(node->text, record->nodes[i].text, NODE_TEXT_SIZE);
+        CopyTextField(node->text, record->nodes[i].text, NODE_TEXT_SIZE);
     }
 }
 
@@ -70,7 +63,7 @@ void ReadRelations(const MapRecord *record, BelModel *model) {
                 continue;
             BelRelation *relation = &model->relations[model->relationCount++];
             relation->id = (int16_t)(RELATION_ID_BASE + model->relationCount);
-            CopyText(relation->text, record->nodes[i].labels[j], NODE_TEXT_SIZE);
+            CopyTextField(relation->text, record->nodes[i].labels[j], NODE_TEXT_SIZE);
             relation->sourceId = model->nodes[i].id;
             relation->targetId = model->nodes[j].id;
         }
@@ -121,7 +114,7 @@ StepResult KeepModelNames(int32_t slot, const MapData *map, const CatalogueEntry
     if (!HasSlot(slot))
         return RESULT_NEXT_MAP;
     MakeModelTitle(map, ModelSlots.title[slot]);
-    CopyText(ModelSlots.author[slot], entry->author, BEL_TEXT_SIZE);
-    CopyText(ModelSlots.xmlFileName[slot], entry->xmlFile, BEL_TEXT_SIZE);
+    CopyTextField(ModelSlots.author[slot], entry->author, BEL_TEXT_SIZE);
+    CopyTextField(ModelSlots.xmlFileName[slot], entry->xmlFile, BEL_TEXT_SIZE);
     return RESULT_OK;
 }

@@ -1,6 +1,11 @@
 // The Zavezazev model of each map converted in a run: one node per map node
 // and one relation per link, kept per handheld record until the XML files are
 // written at the end of the run.
+//
+// "Bel" in the names of the model and its XML (BelModel, BelNode,
+// BelRelation, makeBelData, FormatBelXml, WriteBelXmlFiles) is the conduit's
+// own short name for the Zavezazev model; it means nothing more. The names
+// stay as they are, since the operations are known by them.
 #pragma once
 
 #include "conduit/status.h"

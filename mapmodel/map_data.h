@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 const int MAX_NODES = 32;
 const size_t MAP_TEXT_SIZE = 25;  // name and author: 24 characters and NUL
@@ -20,6 +21,15 @@ struct Rect16 {
     int16_t bottom;
     int16_t right;
 };
+
+// Copies a text into a field of size bytes: up to its NUL, at most size - 1
+// characters, the rest of the field filled with NUL. Every text of a map is
+// copied so, whatever the source field held past its end.
+inline void CopyTextField(char *destination, const char *source, size_t size) {
+    size_t length = strnlen(source, size - 1);
+    std::memcpy(destination, source, length);
+    std::memset(destination + length, 0, size - length);
+}
 
 // Entry j of a node's links stands for a link from the node to node j only
 // when it is 1; the handheld may leave other values there.

@@ -10,14 +10,6 @@
 
 namespace {
 
-// A text field copied up to its NUL, at most size - 1 characters, the rest of
-// the destination filled with NUL.
-void CopyTextField(char *destination, const char *source, size_t size) {
-    size_t length = strnlen(source, size - 1);
-    std::memcpy(destination, source, length);
-    std::memset(destination + length, 0, size - length);
-}
-
 // A handheld position in desktop pixels: scaled, truncated toward zero and
 // kept inside the signed 16-bit range.
 int16_t ScalePosition(const uint8_t field[2]) {

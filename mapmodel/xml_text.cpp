@@ -2,6 +2,7 @@
 #include "mapmodel/xml_text.h"
 
 #include "conduit/status.h"
+#include "pages/markup_entities.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -31,16 +32,8 @@ bool IsForbiddenControl(unsigned char byte) { return byte < 0x20 && byte != '\t'
 // The text that stands for the byte; a byte that stays as it is, or a
 // reference, is written into own.
 const char *Replacement(unsigned char byte, char own[OWN_SIZE]) {
-    switch (byte) {
-    case '"':
-        return "&quot;";
-    case '&':
-        return "&amp;";
-    case '<':
-        return "&lt;";
-    case '>':
-        return "&gt;";
-    }
+    if (const char *entity = MarkupEntity((char)byte))
+        return entity;
     if (IsForbiddenControl(byte))
         return "?";
     if (byte >= 0x80) {

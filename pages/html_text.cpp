@@ -4,6 +4,7 @@
 #include "pages/html_text.h"
 
 #include "conduit/status.h"
+#include "pages/markup_entities.h"
 
 #include <cstring>
 
@@ -15,16 +16,8 @@ const char ELEMENT_TAB[] = "&nbsp;&nbsp;&nbsp;&nbsp;";
 // The text that stands for the source byte at position, in the given mode;
 // a byte that stays as it is stands for itself in single.
 const char *Replacement(const char *position, bool elementContent, char single[2]) {
-    switch (*position) {
-    case '"':
-        return "&quot;";
-    case '&':
-        return "&amp;";
-    case '<':
-        return "&lt;";
-    case '>':
-        return "&gt;";
-    }
+    if (const char *entity = MarkupEntity(*position))
+        return entity;
     if (elementContent) {
         switch (*position) {
         case '\n':

@@ -6,11 +6,11 @@
 #include "conduit/product.h"
 #include "conduit/status.h"
 #include "desktop/desktop_folder.h"
-#include "desktop/folders.h"
 #include "pages/creation_date.h"
 #include "pages/html_text.h"
 #include "pages/page_head.h"
 #include "pages/text_file.h"
+#include "platform/file_system.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -16,21 +16,31 @@ namespace {
 bool MakeRoom(TextBuffer *text, size_t more) {
     if (text->capacity - text->length > more)
         return true;
-    if (!text->grows || more >= SIZE_MAX / 2 - text->length)
+    if (!text->grows || more > SIZE_MAX - 1 - text->length)
         return false;
-    size_t needed = text->length + more + 1;
-    size_t capacity = text->capacity;
-    while (capacity < needed)
-        capacity *= 2;
-    char *bytes = static_cast<char *>(std::realloc(text->bytes, capacity));
-    if (bytes == nullptr)
-        return false;
-    text->bytes = bytes;
-    text->capacity = capacity;
-    return true;
+    return GrowByDoubling(&text->bytes, &text->capacity, text->length + more + 1, text->capacity);
 }
 
 } // namespace
+
+bool GrowByDoubling(char **bytes, size_t *capacity, size_t needed, size_t firstCapacity) {
+    size_t grown = *capacity > 0 ? *capacity : firstCapacity;
+    if (grown == 0)
+        return false;
+    while (grown < needed) {
+        if (grown > SIZE_MAX / 2)
+            return false;
+        grown *= 2;
+    }
+    if (grown == *capacity)
+        return true;
+    char *moved = static_cast<char *>(std::realloc(*bytes, grown));
+    if (moved == nullptr)
+        return false;
+    *bytes = moved;
+    *capacity = grown;
+    return true;
+}
 
 bool StartTextBuffer(TextBuffer *text, size_t capacity, bool grows) {
     text->bytes = capacity > 0 ? static_cast<char *>(std::malloc(capacity)) : nullptr;

@@ -6,18 +6,12 @@
 #include "conduit/status.h"
 #include "mapmodel/map_data.h"
 #include "picture/drawing_surface.h"
+#include "resources/resource_ids.h"
 
-// The arrow images of the module, by the way they point.
-const int ARROW_UP_RIGHT = 101;
-const int ARROW_DOWN = 102;
-const int ARROW_DOWN_RIGHT = 103;
-const int ARROW_LEFT = 104;
-const int ARROW_RIGHT = 105;
-const int ARROW_UP_LEFT = 106;
-const int ARROW_UP = 107;
-const int ARROW_DOWN_LEFT = 108;
+// The arrow images of the module (ARROW_UP, ARROW_DOWN_LEFT, ...) are named
+// in resources/resource_ids.h; a link without a direction has none.
 const int NO_ARROW = 0;
-const int ARROW_SIZE = 15;
+const int ARROW_SIZE = 15; // an arrow image is this many pixels square
 
 // Draws the whole map into the surface's bitmap, then fills the surface's
 // pixels and rows (rows[0] the top row). RESULT_OK, RESULT_NEXT_MAP when

@@ -28,6 +28,8 @@ const char CREATION_TIME_KEY[] = "Creation Time";
 const char SOFTWARE_KEY[] = "Software";
 const char AUTHOR_KEY[] = "Author";
 const char DESCRIPTION_KEY[] = "Description";
+// The value is seconds since 1970 (the map's created): the key is the file
+// format's own text, kept exactly as every map file carries it.
 const char CREATION_SECONDS_KEY[] = "Creation Time (seconds since Jan 1, 1904)";
 const char VERSION_KEY[] = "File format version";
 const char SOFTWARE_TEXT[] = "Orvik " CONDUIT_NAME " version " CONDUIT_VERSION_TEXT " by the Orvik Veltrin team";

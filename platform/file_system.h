@@ -1,9 +1,11 @@
 // The file operations of the conduit: streams, files and folders of the
-// runtime, under names of their own. Every file the conduit reads or writes,
-// every folder it makes or enters and every existence test goes through these
-// names, so that the Linux build can count the operations and, for tests, make
-// any one of them fail as a real disk can (posix/file_fault_control.h). The
-// Windows build maps the same names onto the runtime's functions.
+// runtime, under names of their own (the folder helpers under the names the
+// conduit's documentation gives them). Every file the conduit reads or
+// writes, every folder it makes or enters and every existence test goes
+// through these names, so that the Linux build can count the operations and,
+// for tests, make any one of them fail as a real disk can
+// (posix/file_fault_control.h). The Windows build maps the same names onto
+// the runtime's functions.
 //
 // Each answers as the runtime's function of the same job does: a null stream,
 // a short count, or -1, with the runtime's error number in errno.
@@ -92,11 +94,16 @@ inline int FileWrittenTime(const char *name, unsigned long long *ticks) {
     *ticks = (unsigned long long)data.ftLastWriteTime.dwHighDateTime << 32 | data.ftLastWriteTime.dwLowDateTime;
     return 0;
 }
-inline int MakeDirectory(const char *path) { return _mkdir(path); }
-inline int ChangeDirectory(const char *path) { return _chdir(path); }
-// 0 when a file or folder of that name exists.
-inline int TestPathExists(const char *path) { return _access(path, 0); }
-inline char *GetWorkingDirectory(char *buffer, size_t size) { return _getcwd(buffer, (int)size); }
+inline int MakeFolder(const char *path) { return _mkdir(path); }
+inline int ChangeFolder(const char *path) { return _chdir(path); }
+inline int PathExists(const char *path) { return _access(path, 0); }
+inline int GetCurrentFolder(char *buffer, size_t size) {
+    if (_getcwd(buffer, (int)size) != nullptr)
+        return 0;
+    if (size > 0)
+        buffer[0] = '\0';
+    return -1;
+}
 
 #else
 
@@ -120,10 +127,14 @@ int FlushFileToDisk(const char *name);
 int FlushFolderToDisk(const char *path);
 // When the file was last written, in ticks that only compare with each other.
 int FileWrittenTime(const char *name, unsigned long long *ticks);
-int MakeDirectory(const char *path);
-int ChangeDirectory(const char *path);
-// 0 when a file or folder of that name exists.
-int TestPathExists(const char *path);
-char *GetWorkingDirectory(char *buffer, size_t size);
+// Makes one folder, or changes the current directory to it.
+int MakeFolder(const char *path);
+int ChangeFolder(const char *path);
+// 0 when a file or folder of that name exists; -1 and ENOENT when nothing of
+// that name is found, -1 and another code when the test itself failed.
+int PathExists(const char *path);
+// The current directory into a buffer of at most size bytes: 0, or -1 with
+// the buffer emptied (also when the path does not fit).
+int GetCurrentFolder(char *buffer, size_t size);
 
 #endif

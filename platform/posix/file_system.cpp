@@ -262,28 +262,31 @@ int FileWrittenTime(const char *name, unsigned long long *ticks) {
     return 0;
 }
 
-int MakeDirectory(const char *path) {
+int MakeFolder(const char *path) {
     if (int error = CountFileOperation(FILE_MAKE_FOLDER, path))
         return Fails(error);
     return mkdir(path, 0777);
 }
 
-int ChangeDirectory(const char *path) {
+int ChangeFolder(const char *path) {
     if (int error = CountFileOperation(FILE_CHANGE_FOLDER, path))
         return Fails(error);
     return chdir(path);
 }
 
-int TestPathExists(const char *path) {
+int PathExists(const char *path) {
     if (int error = CountFileOperation(FILE_TEST_PATH, path))
         return Fails(error);
     return access(path, F_OK);
 }
 
-char *GetWorkingDirectory(char *buffer, size_t size) {
-    if (int error = CountFileOperation(FILE_CURRENT_FOLDER, nullptr)) {
+int GetCurrentFolder(char *buffer, size_t size) {
+    int error = CountFileOperation(FILE_CURRENT_FOLDER, nullptr);
+    if (error == 0 && getcwd(buffer, size) != nullptr)
+        return 0;
+    if (error != 0)
         errno = error;
-        return nullptr;
-    }
-    return getcwd(buffer, size);
+    if (size > 0)
+        buffer[0] = '\0';
+    return -1;
 }

@@ -97,11 +97,14 @@ inline void SetPixelBits(uint8_t *byte, uint8_t mask, bool white) {
         *byte &= (uint8_t)~mask;
 }
 
-// Every drawing call writes pixels through these two, which clip to the
-// bitmap: the pixels of row y from x0 up to x1 (not included), and one pixel.
-// Coordinates are 64-bit so that no arithmetic on far-away points overflows.
-// One pixel at a time is the inner step of lines, glyphs and copies: it is
-// defined here, so that those loops do not pay a call for every pixel.
+// Areas (boxes, rounded boxes, text cells, PatBlt) and lines write their pixels
+// through these two, which clip to the bitmap: the pixels of row y from x0 up
+// to x1 (not included), and one pixel. Coordinates are 64-bit so that no
+// arithmetic on far-away points overflows. One pixel at a time is the inner
+// step of lines: it is defined here, so that their loops do not pay a call
+// for every pixel. Glyph ink (gdi_text.cpp) and BitBlt (gdi_blit.cpp) write
+// up to a byte's pixels at once instead, each clipping its area to the bitmap
+// (glyphs to the text's rectangle too) before the first byte is written.
 void FillSpan(MonoBitmap *bitmap, int64_t x0, int64_t x1, int64_t y, bool white);
 inline void PutPixel(MonoBitmap *bitmap, int64_t x, int64_t y, bool white) {
     if (bitmap == nullptr || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height)

@@ -2,15 +2,13 @@
 // Manager stand-in made to fail at each step: the log entries, the result,
 // and which operations were still called.
 #include "conduit/conduit_exports.h"
-#include "conduit/module_instance.h"
 #include "platform/hotsync_log.h"
 #include "platform/posix/file_fault_control.h"
 #include "platform/posix/gdi_control.h"
 #include "platform/posix/handheld_control.h"
-#include "platform/posix/settings_file.h"
+#include "support/conduit_fixture.h"
 #include "support/log_lines.h"
 #include "support/test_support.h"
-#include "tools/handheld_folder_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,47 +17,18 @@
 #include <functional>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-
-
 const char TWO_MAPS[] = "map \"Cats\"\nauthor \"Bob\"\nnode a 10 10 \"Cat\"\nnode b 80 10 \"Rat\"\nlink a b\n"
                         "map \"Dogs\"\nauthor \"Al\"\nnode a 10 10 \"Dog\"\n";
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public ConduitTest {
   protected:
     void SetUp() override {
-        char here[4096];
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        startFolder_ = here;
-        ResetHandheld();
-        ClearLog();
-        ClearSettingOverrides();
-        OverrideSetting("folder", app_.path() + "/Veltrin");
-        moduleInstance = GetRunningModule();
+        ConduitTest::SetUp();
         MakeHandheld(TWO_MAPS);
-    }
-    void TearDown() override {
-        ClearGdiCallFailures();
-        ClearSettingOverrides();
-        ResetHandheld();
-        ASSERT_EQ(chdir(startFolder_.c_str()), 0);
-    }
-
-    void MakeHandheld(const std::string &description) {
-        HandheldDescription handheld;
-        std::string error;
-        ASSERT_TRUE(ParseHandheldDescription(description, &handheld, &error)) << error;
-        ASSERT_TRUE(WriteHandheldFolder(handheld, handheld_.path(), &error)) << error;
-        SetHandheldFolder(handheld_.path().c_str());
-    }
-
-    int32_t Sync(int32_t syncType = SYNC_FAST) {
-        SyncDescription sync = {syncType};
-        return OpenConduit(nullptr, &sync);
     }
 
     // The log without the one-time notice of the new application folder.
@@ -70,12 +39,6 @@ class SessionTest : public ::testing::Test {
                 log.push_back(entry);
         return log;
     }
-
-    std::string DataFolder() const { return app_.path() + "/Veltrin/Data"; }
-
-    TempFolder app_;
-    TempFolder handheld_;
-    std::string startFolder_;
 };
 
 TEST_F(SessionTest, DoNothingCallsNoSyncManagerOperation) {
@@ -102,11 +65,11 @@ TEST_F(SessionTest, ASessionStepThatFailsEndsTheSessionWithItsStatus) {
         ResetHandheld();
         SetHandheldFolder(handheld_.path().c_str());
         ClearLog();
-        std::filesystem::remove_all(app_.path() + "/Veltrin");
+        std::filesystem::remove_all(App());
         FailSyncOperation(c.operation, status);
         EXPECT_EQ(Sync(), status) << c.message;
         EXPECT_EQ(LogWithoutRepair(), (Log{START, FAST, Error(c.message, status), REPORT, FAILED})) << c.message;
-        EXPECT_EQ(FileExists(DataFolder() + "/CatsBob.png"), c.converted) << c.message;
+        EXPECT_EQ(FileExists(Data() + "/CatsBob.png"), c.converted) << c.message;
         EXPECT_EQ(SyncCallCount(SYNC_UNREGISTER_CONDUIT), c.unregistered ? 1u : 0u) << c.message;
     }
 }
@@ -149,7 +112,7 @@ TEST_F(SessionTest, AMapTheDesktopDidNotReceiveFailsTheHotSyncAfterTheOtherMaps)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(app_.path() + "/Veltrin");
+        std::filesystem::remove_all(App());
         ResetHandheld();
         SetHandheldFolder(handheld_.path().c_str());
         ClearLog();
@@ -161,9 +124,9 @@ TEST_F(SessionTest, AMapTheDesktopDidNotReceiveFailsTheHotSyncAfterTheOtherMaps)
         expected.insert(expected.end(), c.lines.begin(), c.lines.end());
         expected.insert(expected.end(), {REPORT, FAILED});
         EXPECT_EQ(LogWithoutRepair(), expected);
-        EXPECT_FALSE(FileExists(DataFolder() + "/CatsBob.png"));
-        EXPECT_TRUE(FileExists(DataFolder() + "/DogsAl.png"));
-        EXPECT_TRUE(FileExists(DataFolder() + "/DogsAl.xml"));
+        EXPECT_FALSE(FileExists(Data() + "/CatsBob.png"));
+        EXPECT_TRUE(FileExists(Data() + "/DogsAl.png"));
+        EXPECT_TRUE(FileExists(Data() + "/DogsAl.xml"));
     }
 }
 
@@ -185,16 +148,16 @@ TEST_F(SessionTest, ARecordCutShortReadsAsZerosNotAsTheRecordBefore) {
     MakeHandheld("map \"Full\"\nauthor \"Bob\"\nnode a 10 10 \"First\"\nnode b 90 10 \"Second\"\nlink b a \"x\"\n"
                  "map \"Short\"\nauthor \"Bob\"\nnode a 10 10 \"One\"\nnode b 90 10 \"Two\"\nlength 640\n");
     EXPECT_EQ(Sync(), 0);
-    std::string xml = ReadWholeFile(DataFolder() + "/ShortBob.xml");
+    std::string xml = ReadWholeFile(Data() + "/ShortBob.xml");
     EXPECT_EQ(xml.find("Second"), std::string::npos) << xml;
     EXPECT_EQ(xml.find("<Relation"), std::string::npos) << xml;
 }
 
 TEST_F(SessionTest, TwoRunsOfOneLoadedLibraryStartTheirModelsAfresh) {
     EXPECT_EQ(Sync(), 0);
-    std::string first = ReadWholeFile(DataFolder() + "/CatsBob.xml");
+    std::string first = ReadWholeFile(Data() + "/CatsBob.xml");
     EXPECT_EQ(Sync(), 0);
-    std::string second = ReadWholeFile(DataFolder() + "/CatsBo1.xml");
+    std::string second = ReadWholeFile(Data() + "/CatsBo1.xml");
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(first, second) << "the relation numbers start from 1 again";
 }
@@ -217,7 +180,7 @@ TEST_F(SessionTest, DrawingThatStopsTheRunKeepsTheEarlierMapsButWritesNoPage) {
                                "Veltrins so we will quit."},
                    REPORT, FAILED}));
     std::vector<std::string> files;
-    for (const auto &item : std::filesystem::directory_iterator(DataFolder()))
+    for (const auto &item : std::filesystem::directory_iterator(Data()))
         files.push_back(item.path().filename().string());
     std::sort(files.begin(), files.end());
     // The journal of the new copies stays for the next HotSync to complete.

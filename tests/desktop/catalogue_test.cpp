@@ -3,12 +3,12 @@
 // search with its failures.
 #include "conduit/status.h"
 #include "desktop/catalogue.h"
-#include "desktop/desktop_test_support.h"
 #include "picture/png_map_file.h"
 #include "platform/hotsync_log.h"
 #include "platform/posix/file_fault_control.h"
 #include "platform/posix/file_search_control.h"
 #include "support/png_fixtures.h"
+#include "support/process_state.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -5,12 +5,12 @@
 #include "conduit/error_report.h"
 #include "conduit/product.h"
 #include "conduit/status.h"
-#include "desktop_test_support.h"
 #include "desktop/replacement_file.h"
 #include "platform/hotsync_log.h"
 #include "platform/posix/file_fault_control.h"
 #include "platform/posix/module_control.h"
 #include "platform/win_base.h"
+#include "support/process_state.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "conduit/error_report.h"
 #include "conduit/status.h"
-#include "desktop_test_support.h"
 #include "platform/hotsync_log.h"
+#include "support/process_state.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,8 @@
 // their buffers whole.
 #include "desktop/folders.h"
 
-#include "desktop_test_support.h"
+#include "platform/file_system.h"
+#include "support/process_state.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // the others.
 #include "platform/posix/settings_file.h"
 
-#include "desktop_test_support.h"
+#include "support/process_state.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -38,10 +38,6 @@ class HeldLock {
     int descriptor_;
 };
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 class ConcurrentRunsTest : public ::testing::Test {
   protected:
     // The library's maps and their whole files, from a HotSync alone.

@@ -7,19 +7,16 @@
 // failure changed nothing, no map the library held is lost, and a map the log
 // calls converted is there whole. A normal HotSync then makes the library
 // complete again.
-#include "conduit/conduit_exports.h"
-#include "conduit/module_instance.h"
 #include "conduit/status.h"
 #include "desktop/catalogue.h"
 #include "picture/png_map_file.h"
 #include "platform/hotsync_log.h"
 #include "platform/posix/file_fault_control.h"
-#include "platform/posix/handheld_control.h"
-#include "platform/posix/settings_file.h"
+#include "support/conduit_fixture.h"
 #include "support/library_check.h"
 #include "support/png_fixtures.h"
+#include "support/process_state.h"
 #include "support/test_support.h"
-#include "tools/handheld_folder_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -91,20 +88,10 @@ std::string Lines(const Log &log) {
     return text;
 }
 
-class FaultPointsTest : public ::testing::TestWithParam<std::tuple<FaultMode, int>> {
+class FaultPointsTest : public ConduitTest, public ::testing::WithParamInterface<std::tuple<FaultMode, int>> {
   protected:
     void SetUp() override {
-        char here[4096];
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        startFolder_ = here;
-        ResetHandheld();
-        ResetFileOperations();
-        SetFlushesReachTheDisk(false);
-        ClearLog();
-        ClearSettingOverrides();
-        OverrideSetting("folder", App());
-        moduleInstance = GetRunningModule();
-
+        ConduitTest::SetUp();
         MakeHandheld(FIRST_HANDHELD);
         ASSERT_EQ(SyncAndLog().back().activity, LOG_SYNC_DONE);
         before_ = ReadFolderFiles(App());
@@ -138,32 +125,11 @@ class FaultPointsTest : public ::testing::TestWithParam<std::tuple<FaultMode, in
         ASSERT_EQ(handheldMaps_.size(), 4u);
         ASSERT_EQ(LibraryProblems(App(), afterMaps_, known_), std::vector<std::string>{});
     }
-    void TearDown() override {
-        ResetFileOperations();
-        SetFlushesReachTheDisk(true);
-        RecordFileOperations(false);
-        ClearSettingOverrides();
-        ResetHandheld();
-        ASSERT_EQ(chdir(startFolder_.c_str()), 0);
-    }
-
-    std::string App() const { return app_.path() + "/Veltrin"; }
-    std::string Data() const { return App() + "/Data"; }
-
-    void MakeHandheld(const std::string &description) {
-        HandheldDescription handheld;
-        std::string error;
-        ASSERT_TRUE(ParseHandheldDescription(description, &handheld, &error)) << error;
-        ASSERT_TRUE(WriteHandheldFolder(handheld, handheld_.path(), &error)) << error;
-        SetHandheldFolder(handheld_.path().c_str());
-    }
-
     // The session's log; file operations never touch the Sync Manager, so
     // the session itself always answers 0.
     Log SyncAndLog() {
         ClearLog();
-        SyncDescription sync = {SYNC_FAST};
-        EXPECT_EQ(OpenConduit(nullptr, &sync), 0);
+        EXPECT_EQ(Sync(), 0);
         return LoggedEntries();
     }
 
@@ -179,9 +145,6 @@ class FaultPointsTest : public ::testing::TestWithParam<std::tuple<FaultMode, in
         return problems;
     }
 
-    TempFolder app_;
-    TempFolder handheld_;
-    std::string startFolder_;
     FolderFiles before_;
     FolderFiles clean_;
     KnownMaps known_;
@@ -203,7 +166,7 @@ TEST_P(FaultPointsTest, EveryFailingOperationLosesNothingAndTheNextHotSyncMendsI
     int failures = 0;
     unsigned long tried = 0;
     for (unsigned long k = 1 + shard; k <= operations_ && failures < 5; k += SHARDS) {
-        ASSERT_EQ(chdir(startFolder_.c_str()), 0);
+        ASSERT_TRUE(keeper_.PutBack());
         WriteFolderFiles(App(), before_);
         ResetFileOperations();
         if (mode.fromThereOn)
@@ -244,8 +207,7 @@ TEST_P(FaultPointsTest, EveryFailingOperationLosesNothingAndTheNextHotSyncMendsI
 // nothing is left at all: never a page or XML file that no picture names.
 TEST(StoppedDeletionTest, NoPageOrXmlFileOutlivesItsPicture) {
     TempFolder data;
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    CurrentFolderKeeper keeper;
     ASSERT_EQ(chdir(data.path().c_str()), 0);
     CatalogueEntry entry;
     EmptyCatalogueEntry(&entry);
@@ -265,7 +227,6 @@ TEST(StoppedDeletionTest, NoPageOrXmlFileOutlivesItsPicture) {
         EXPECT_TRUE(picture || !others) << "stopped at removal " << stop;
         EXPECT_EQ(picture, stop <= 3) << "stopped at removal " << stop;
     }
-    ASSERT_EQ(chdir(here), 0);
 }
 
 // A map picture that cannot be opened, and whose existence cannot be tested
@@ -274,8 +235,7 @@ TEST(StoppedDeletionTest, NoPageOrXmlFileOutlivesItsPicture) {
 // than leave it out of the catalogue without a word.
 TEST(UnreadablePictureTest, AMapPictureThatCannotBeReadIsNotTakenForGone) {
     TempFolder data;
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    CurrentFolderKeeper keeper;
     ASSERT_EQ(chdir(data.path().c_str()), 0);
     auto map = MakeTestMap("Cats", "Bob", 1008079509);
     auto picture = MakeTestPicture(16, 8);
@@ -296,7 +256,6 @@ TEST(UnreadablePictureTest, AMapPictureThatCannotBeReadIsNotTakenForGone) {
                                                 "(Err #5)"}}));
     ReleaseDesktopFiles(&files);
     ReleaseCatalogue(&catalogue);
-    ASSERT_EQ(chdir(here), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FaultPointsTest, ::testing::Combine(::testing::ValuesIn(MODES), ::testing::Range(0, SHARDS)),

@@ -3,6 +3,7 @@
 // library held is lost, and the next HotSync leaves a complete library, every
 // map once with its page, XML file and row of the index, and nothing else.
 #include "support/library_check.h"
+#include "support/log_lines.h"
 #include "support/sync_runner.h"
 
 #include <gtest/gtest.h>
@@ -23,24 +24,6 @@ const int KILLS = 60;
 // The whole test stops starting new HotSyncs after this long.
 const double TIME_LIMIT_SECONDS = 400;
 
-std::string HundredMaps() {
-    std::string description;
-    for (int i = 1; i <= MAP_COUNT; ++i) {
-        char map[512];
-        std::snprintf(map, sizeof map,
-                      "map \"Map %d\"\nauthor \"Tess\"\ncreated 2004-03-08 %02d:%02d\n"
-                      "node a 10 10 \"Alpha %d\"\nnode b 90 60 \"Beta\"\nnode c 30 120 \"Gamma\"\n"
-                      "link a b \"to\"\nlink b c\nlink c a \"back\"\n",
-                      i, i / 60, i % 60, i);
-        description += map;
-    }
-    return description;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 TEST(StoppedRunsTest, AHotSyncKilledAnywhereLosesNothingAndTheNextMendsTheLibrary) {
     const char *seedText = std::getenv("VELTRIN_KILL_SEED");
     unsigned seed = seedText != nullptr ? (unsigned)std::strtoul(seedText, nullptr, 10) : std::random_device{}();
@@ -48,7 +31,7 @@ TEST(StoppedRunsTest, AHotSyncKilledAnywhereLosesNothingAndTheNextMendsTheLibrar
     std::mt19937 random(seed);
 
     SyncSandbox sandbox;
-    sandbox.MakeHandheld(HundredMaps());
+    sandbox.MakeHandheld(ManyMaps(MAP_COUNT));
     // Two clean HotSyncs: the first makes the library, the second converts
     // every map again and deletes the older copies. The second's length
     // bounds the moments of the kills.

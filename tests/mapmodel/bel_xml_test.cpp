@@ -4,13 +4,14 @@
 // file written is checked for well-formedness with xmllint.
 #include "conduit/error_report.h"
 #include "conduit/status.h"
+#include "desktop/replacement_file.h"
 #include "mapmodel/bel_model.h"
 #include "mapmodel/bel_xml.h"
 #include "mapmodel/map_record.h"
-#include "desktop/replacement_file.h"
 #include "platform/hotsync_log.h"
 #include "platform/posix/file_fault_control.h"
 #include "support/page_fixtures.h"
+#include "support/record_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,30 +25,6 @@
 #include <string>
 
 namespace {
-
-void PutWord(uint8_t *field, int value) {
-    field[0] = (uint8_t)((uint16_t)value >> 8);
-    field[1] = (uint8_t)value;
-}
-
-// A handheld record in a zeroed buffer, built node by node.
-struct RecordBuffer {
-    std::unique_ptr<unsigned char[]> bytes{new unsigned char[RECORD_BUFFER_SIZE]()};
-    MapRecord *record() { return reinterpret_cast<MapRecord *>(bytes.get()); }
-    RecordBuffer &Node(int x, int y, const char *text) {
-        int i = RecordWord(record()->nodeCount);
-        PutWord(record()->nodes[i].x, x);
-        PutWord(record()->nodes[i].y, y);
-        std::strncpy(record()->nodes[i].text, text, NODE_TEXT_SIZE);
-        PutWord(record()->nodeCount, i + 1);
-        return *this;
-    }
-    RecordBuffer &Link(int from, int to, const char *label) {
-        record()->nodes[from].links[to] = 1;
-        std::strncpy(record()->nodes[from].labels[to], label, NODE_TEXT_SIZE);
-        return *this;
-    }
-};
 
 void ExpectWellFormed(const std::string &path) {
     std::string command = "xmllint --noout '" + path + "'";

@@ -7,8 +7,7 @@
 #include "mapmodel/map_layout.h"
 #include "mapmodel/map_record.h"
 #include "platform/posix/gdi_control.h"
-
-#include "support/map_builder.h"
+#include "support/map_drawing.h"
 
 #include <gtest/gtest.h>
 
@@ -35,21 +34,7 @@ std::ostream &operator<<(std::ostream &out, const Box &b) {
     return out << "{top " << b.top << ", left " << b.left << ", bottom " << b.bottom << ", right " << b.right << "}";
 }
 
-class MapLayout : public ::testing::Test {
-  protected:
-    DrawingSurface surface;
-    std::unique_ptr<MapData> map{new MapData};
-
-    void SetUp() override {
-        ASSERT_EQ(CreateDrawingSurface(&surface), RESULT_OK);
-        PrepareMapFonts(&surface);
-        ClearMapData(map.get());
-    }
-    void TearDown() override { DestroyDrawingSurface(&surface); }
-
-    MapNode &AddNode(int x, int y, const char *text = "") { return AddMapNode(map.get(), x, y, text); }
-    void Link(int from, int to, const char *label = "") { AddMapLink(map.get(), from, to, label); }
-};
+typedef MapDrawingTest MapLayout;
 
 TEST_F(MapLayout, NodeBoxesAddMarginAndAPixelPerCharacter) {
     struct Case {

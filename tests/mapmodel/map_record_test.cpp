@@ -3,6 +3,7 @@
 #include "conduit/error_report.h"
 #include "conduit/status.h"
 #include "mapmodel/map_record.h"
+#include "support/record_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,27 +12,6 @@
 #include <string>
 
 namespace {
-
-void PutWord(uint8_t *field, uint16_t value) {
-    field[0] = (uint8_t)(value >> 8);
-    field[1] = (uint8_t)value;
-}
-
-void PutDWord(uint8_t *field, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        field[i] = (uint8_t)(value >> (24 - 8 * i));
-}
-
-// A record of the given node count, named "Map" by "Ann", in a zeroed buffer.
-struct RecordBuffer {
-    std::unique_ptr<unsigned char[]> bytes{new unsigned char[RECORD_BUFFER_SIZE]()};
-    MapRecord *record() { return reinterpret_cast<MapRecord *>(bytes.get()); }
-    explicit RecordBuffer(uint16_t nodeCount = 0) {
-        std::strcpy(record()->name, "Map");
-        std::strcpy(record()->author, "Ann");
-        PutWord(record()->nodeCount, nodeCount);
-    }
-};
 
 struct ParsedMap {
     std::unique_ptr<MapData> map{new MapData};
@@ -61,8 +41,8 @@ TEST(ParseMapRecord, RefusesBadNamesAuthorsAndNodeCounts) {
          RECORD_BAD_NAME},
         {"empty author", [](MapRecord *r) { r->author[0] = '\0'; }, RECORD_BAD_AUTHOR},
         {"author without NUL", [](MapRecord *r) { std::memset(r->author, 'b', 25); }, RECORD_BAD_AUTHOR},
-        {"33 nodes", [](MapRecord *r) { PutWord(r->nodeCount, 33); }, RECORD_TOO_MANY_NODES},
-        {"65535 nodes", [](MapRecord *r) { PutWord(r->nodeCount, 0xffff); }, RECORD_TOO_MANY_NODES},
+        {"33 nodes", [](MapRecord *r) { PutBigEndian(r->nodeCount, 33, 2); }, RECORD_TOO_MANY_NODES},
+        {"65535 nodes", [](MapRecord *r) { PutBigEndian(r->nodeCount, 0xffff, 2); }, RECORD_TOO_MANY_NODES},
     };
     for (const Case &c : cases) {
         RecordBuffer buffer;
@@ -107,7 +87,7 @@ TEST(ParseMapRecord, CreationTimeMovesToThe1970Epoch) {
     const Case cases[] = {{2082844800u, 0u}, {0u, 2212122496u}, {3091027509u, 1008182709u}};
     for (const Case &c : cases) {
         RecordBuffer buffer;
-        PutDWord(buffer.record()->created, c.handheld);
+        PutBigEndian(buffer.record()->created, c.handheld, 4);
         ParsedMap parsed(buffer);
         EXPECT_EQ(parsed.map->created, c.desktop) << c.handheld;
     }
@@ -122,8 +102,8 @@ TEST(ParseMapRecord, PositionsAreScaledTruncatedAndClamped) {
                           {INT16_MAX, INT16_MAX}, {-25206, -32767}, {-25207, INT16_MIN}, {INT16_MIN, INT16_MIN}};
     for (const Case &c : cases) {
         RecordBuffer buffer(1);
-        PutWord(buffer.record()->nodes[0].x, (uint16_t)c.handheld);
-        PutWord(buffer.record()->nodes[0].y, (uint16_t)c.handheld);
+        PutBigEndian(buffer.record()->nodes[0].x, (uint16_t)c.handheld, 2);
+        PutBigEndian(buffer.record()->nodes[0].y, (uint16_t)c.handheld, 2);
         ParsedMap parsed(buffer);
         EXPECT_EQ(parsed.map->nodes[0].x, c.desktop) << c.handheld;
         EXPECT_EQ(parsed.map->nodes[0].y, c.desktop) << c.handheld;
@@ -158,7 +138,7 @@ TEST(ParseMapRecord, LinksAndLabelsAreTakenOnlyBelowTheNodeCount) {
 
 TEST(ParseMapRecord, ARefusedNodeCountKeepsTheFieldsAlreadySet) {
     RecordBuffer buffer(33);
-    PutDWord(buffer.record()->created, 2082844810u);
+    PutBigEndian(buffer.record()->created, 2082844810u, 4);
     ParsedMap parsed(buffer);
     EXPECT_EQ(parsed.status, RESULT_NEXT_MAP);
     EXPECT_STREQ(parsed.map->name, "Map");

@@ -3,7 +3,6 @@
 // back top row first, failures, and a sample map written out for a person to
 // look at (build/test-output/sample-map.pbm).
 #include "conduit/error_report.h"
-#include "conduit/module_instance.h"
 #include "conduit/product.h"
 #include "conduit/status.h"
 #include "mapmodel/map_layout.h"
@@ -12,9 +11,8 @@
 #include "picture_test_support.h"
 #include "platform/hotsync_log.h"
 #include "platform/posix/gdi_control.h"
+#include "support/map_drawing.h"
 #include "support/test_support.h"
-
-#include "support/map_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -46,27 +44,8 @@ void Paste(Picture *picture, const Picture &part, int x, int y) {
         (*picture)[y + row].replace(x, part[row].size(), part[row]);
 }
 
-class Renderer : public ::testing::Test {
+class Renderer : public MapDrawingTest {
   protected:
-    DrawingSurface surface;
-    std::unique_ptr<MapData> map{new MapData};
-    Rect16 extent;
-
-    void SetUp() override {
-        moduleInstance = GetRunningModule();
-        ClearLog();
-        ClearGdiCallFailures();
-        ASSERT_EQ(CreateDrawingSurface(&surface), RESULT_OK);
-        PrepareMapFonts(&surface);
-        ClearMapData(map.get());
-    }
-    void TearDown() override {
-        ClearGdiCallFailures();
-        ReleaseMapPicture(&surface);
-        DestroyDrawingSurface(&surface);
-    }
-    MapNode &AddNode(int x, int y, const char *text = "") { return AddMapNode(map.get(), x, y, text); }
-    void Link(int from, int to, const char *label = "") { AddMapLink(map.get(), from, to, label); }
     // Lays the map out, makes its bitmap and draws it.
     int Render() {
         LayoutMap(map.get(), &surface);

@@ -3,12 +3,13 @@
 // reader's verdict on map files and on files that are not.
 #include "conduit/product.h"
 #include "conduit/status.h"
+#include "desktop/replacement_file.h"
 #include "picture/creation_time_text.h"
 #include "picture/png_map_file.h"
-#include "desktop/replacement_file.h"
 #include "platform/hotsync_log.h"
 #include "platform/posix/file_fault_control.h"
 #include "support/png_fixtures.h"
+#include "support/process_state.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -105,24 +106,7 @@ class PngMapFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ClearLog();
-        char *zone = std::getenv("TZ");
-        hadZone = zone != nullptr;
-        if (hadZone)
-            savedZone = zone;
-        // Five hours west of UTC, no daylight saving time.
-        UseZone("XST5");
-        char folder[4096];
-        ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
-        savedFolder = folder;
         ASSERT_EQ(chdir(data.path().c_str()), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(chdir(savedFolder.c_str()), 0);
-        if (hadZone)
-            setenv("TZ", savedZone.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
     }
     static void UseZone(const char *zone) {
         setenv("TZ", zone, 1);
@@ -133,9 +117,9 @@ class PngMapFileTest : public ::testing::Test {
     }
 
     TempFolder data;
-    std::string savedFolder;
-    std::string savedZone;
-    bool hadZone = false;
+    CurrentFolderKeeper keeper; // put back before data goes
+    // Five hours west of UTC, no daylight saving time.
+    ScopedEnvironment zone{"TZ", "XST5"};
 };
 
 TEST_F(PngMapFileTest, WritesTheMapFileChunkByChunk) {

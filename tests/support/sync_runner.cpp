@@ -123,3 +123,7 @@ std::vector<std::string> SyncSandbox::FilesIn(const std::string &folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}

@@ -5,6 +5,7 @@
 
 #include "test_support.h"
 
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -51,6 +52,8 @@ class SyncSandbox {
     TempFolder workFolder_;
 };
 
+// Seconds on the steady clock since start, to time the programs.
+double SecondsSince(std::chrono::steady_clock::time_point start);
 // Waits for a program started by StartSync; answers its exit status, or 128
 // and the signal that ended it.
 int WaitForProgram(pid_t program);

@@ -1,5 +1,6 @@
-// Process-wide state that the desktop tests change and put back: the current
-// directory and environment variables (the settings' location, the time zone).
+// Process-wide state that tests change and put back: the current directory
+// (which the conduit moves) and environment variables (the settings'
+// location, the time zone).
 #pragma once
 
 #include <cstdlib>
@@ -8,13 +9,16 @@
 #include <optional>
 #include <string>
 
-// Puts the current directory back when the test ends.
+// Puts the current directory back when the test ends, or when asked.
 class CurrentFolderKeeper {
   public:
     CurrentFolderKeeper() : saved_(std::filesystem::current_path()) {}
-    ~CurrentFolderKeeper() {
-        std::error_code ignored;
-        std::filesystem::current_path(saved_, ignored);
+    ~CurrentFolderKeeper() { PutBack(); }
+    // False when the folder of before is gone.
+    bool PutBack() const {
+        std::error_code error;
+        std::filesystem::current_path(saved_, error);
+        return !error;
     }
     CurrentFolderKeeper(const CurrentFolderKeeper &) = delete;
     CurrentFolderKeeper &operator=(const CurrentFolderKeeper &) = delete;
