@@ -43,7 +43,11 @@ std::string AbsolutePath(const char *name) {
             return "";
         path = fs::path(here) / path;
     }
-    return path.lexically_normal().string();
+    std::string normal = path.lexically_normal().string();
+    // "folder/." comes out as "folder/": a folder's path never ends in "/".
+    if (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    return normal;
 }
 
 bool IsFollowed(const std::string &path) {
