@@ -22,14 +22,27 @@ enum SyncOperation {
 };
 
 // The stand-in's own statuses, besides SYNC_ERR_DB_NOT_FOUND for a database
-// file that the folder does not hold.
+// file that the folder does not hold. A file that is no well-formed database
+// of the name and kind asked for answers the status of the first of its rules
+// that the reader finds broken (the header's before the entry list's, the
+// name and kind last).
 const SyncStatus HANDHELD_ERR_UNREADABLE = 0x4101;    // the folder or a file cannot be read
-const SyncStatus HANDHELD_ERR_MALFORMED = 0x4102;     // not a well-formed database of the kind asked for
 const SyncStatus HANDHELD_ERR_BAD_HANDLE = 0x4103;    // no open database or registered conduit of that handle
 const SyncStatus HANDHELD_ERR_NO_RECORD = 0x4104;     // record index past the last record
 const SyncStatus HANDHELD_ERR_NO_PREFERENCE = 0x4105; // no resource of that creator and id
 const SyncStatus HANDHELD_ERR_BAD_BUFFER = 0x4106;    // buffer address not given by SyncBufferAddress
 const SyncStatus HANDHELD_ERR_TOO_MANY_OPEN = 0x4107; // every database handle is in use
+// The rules of a database file.
+const SyncStatus HANDHELD_ERR_HEADER_CUT_SHORT = 0x4102;      // the file ends inside the 78-byte header
+const SyncStatus HANDHELD_ERR_NAME_UNENDED = 0x4108;          // the 32-byte name field holds no NUL
+const SyncStatus HANDHELD_ERR_LIST_CONTINUED = 0x4109;        // the entry list goes on elsewhere in the file
+const SyncStatus HANDHELD_ERR_LIST_PAST_END = 0x410A;         // the entry list runs past the end of the file
+const SyncStatus HANDHELD_ERR_OFFSET_IN_HEADER = 0x410B;      // an offset points into the header or entry list
+const SyncStatus HANDHELD_ERR_OFFSETS_NOT_ASCENDING = 0x410C; // a record starts before the one before it
+const SyncStatus HANDHELD_ERR_OFFSET_PAST_END = 0x410D;       // an offset points past the end of the file
+const SyncStatus HANDHELD_ERR_WRONG_NAME = 0x410E;            // the database's name is not the one asked for
+const SyncStatus HANDHELD_ERR_WRONG_KIND = 0x410F;            // a resource database for records, or the reverse
+const SyncStatus HANDHELD_ERR_PREFERENCE_CUT_SHORT = 0x4110;  // a preference without its 2-byte version
 
 // The folder that holds the handheld's databases. Until one is chosen, opening
 // a database answers HANDHELD_ERR_UNREADABLE.

@@ -30,6 +30,22 @@ Session &TheSession() {
     return session;
 }
 
+// The status of a file that the reader did not load.
+SyncStatus LoadFailure(PalmLoadResult result) {
+    switch (result) {
+    case PALM_LOADED: return SYNC_ERR_NONE;
+    case PALM_UNREADABLE: return HANDHELD_ERR_UNREADABLE;
+    case PALM_HEADER_CUT_SHORT: return HANDHELD_ERR_HEADER_CUT_SHORT;
+    case PALM_NAME_UNENDED: return HANDHELD_ERR_NAME_UNENDED;
+    case PALM_LIST_CONTINUED: return HANDHELD_ERR_LIST_CONTINUED;
+    case PALM_LIST_PAST_END: return HANDHELD_ERR_LIST_PAST_END;
+    case PALM_OFFSET_IN_HEADER: return HANDHELD_ERR_OFFSET_IN_HEADER;
+    case PALM_OFFSETS_NOT_ASCENDING: return HANDHELD_ERR_OFFSETS_NOT_ASCENDING;
+    case PALM_OFFSET_PAST_END: return HANDHELD_ERR_OFFSET_PAST_END;
+    }
+    return HANDHELD_ERR_UNREADABLE;
+}
+
 // Finds the file name + extension in the folder, reads it and checks that it
 // is a well-formed database of that name and of the wanted kind.
 SyncStatus LoadHandheldDatabase(const std::string &name, const char *extension, bool resources,
@@ -40,13 +56,13 @@ SyncStatus LoadHandheldDatabase(const std::string &name, const char *extension, 
     case FOLDER_FILE_ABSENT: return SYNC_ERR_DB_NOT_FOUND;
     case FOLDER_UNREADABLE: return HANDHELD_ERR_UNREADABLE;
     }
-    switch (LoadPalmDatabase(path.c_str(), database)) {
-    case PALM_LOADED: break;
-    case PALM_UNREADABLE: return HANDHELD_ERR_UNREADABLE;
-    case PALM_MALFORMED: return HANDHELD_ERR_MALFORMED;
-    }
-    if (database->name != name || IsResourceDatabase(*database) != resources)
-        return HANDHELD_ERR_MALFORMED;
+    PalmLoadResult loaded = LoadPalmDatabase(path.c_str(), database);
+    if (loaded != PALM_LOADED)
+        return LoadFailure(loaded);
+    if (database->name != name)
+        return HANDHELD_ERR_WRONG_NAME;
+    if (IsResourceDatabase(*database) != resources)
+        return HANDHELD_ERR_WRONG_KIND;
     return SYNC_ERR_NONE;
 }
 
@@ -162,7 +178,7 @@ extern "C" SyncStatus SyncReadAppPreference(PreferenceReadRequest *request) {
     if (resource == nullptr)
         return HANDHELD_ERR_NO_PREFERENCE;
     if (resource->length < PREFERENCE_VERSION_SIZE)
-        return HANDHELD_ERR_MALFORMED;
+        return HANDHELD_ERR_PREFERENCE_CUT_SHORT;
     void *buffer = SyncBufferFromAddress(request->bufferAddress);
     if (buffer == nullptr)
         return HANDHELD_ERR_BAD_BUFFER;

@@ -40,26 +40,39 @@ void ReadEntries(const unsigned char *list, size_t count, bool resources,
     }
 }
 
+// Where an offset into the file must point: between the end of the entry
+// list and the end of the file.
+PalmLoadResult CheckOffset(uint32_t offset, size_t listEnd, size_t fileSize) {
+    if (offset < listEnd)
+        return PALM_OFFSET_IN_HEADER;
+    if (offset > fileSize)
+        return PALM_OFFSET_PAST_END;
+    return PALM_LOADED;
+}
+
 // Every entry starts after the entry list, no earlier than the one before it
 // and no later than the end of the file; its length follows from the next.
-bool MeasureEntries(std::vector<PalmEntry> *entries, size_t listEnd, size_t fileSize) {
+PalmLoadResult MeasureEntries(std::vector<PalmEntry> *entries, size_t listEnd, size_t fileSize) {
     size_t previous = listEnd;
     for (PalmEntry &e : *entries) {
-        if (e.offset < previous || e.offset > fileSize)
-            return false;
+        PalmLoadResult placed = CheckOffset(e.offset, listEnd, fileSize);
+        if (placed != PALM_LOADED)
+            return placed;
+        if (e.offset < previous)
+            return PALM_OFFSETS_NOT_ASCENDING;
         previous = e.offset;
     }
     for (size_t i = 0; i < entries->size(); ++i) {
         size_t end = i + 1 < entries->size() ? (*entries)[i + 1].offset : fileSize;
         (*entries)[i].length = (uint32_t)(end - (*entries)[i].offset);
     }
-    return true;
+    return PALM_LOADED;
 }
 
 // The application info and sort info blocks are not read, but an offset to
-// them must still point between the entry list and the end of the file.
-bool IsBlockOffsetValid(uint32_t offset, size_t listEnd, size_t fileSize) {
-    return offset == 0 || (offset >= listEnd && offset <= fileSize);
+// them (0 for none) must still point where an entry's may.
+PalmLoadResult CheckBlockOffset(uint32_t offset, size_t listEnd, size_t fileSize) {
+    return offset == 0 ? PALM_LOADED : CheckOffset(offset, listEnd, fileSize);
 }
 
 } // namespace
@@ -67,11 +80,11 @@ bool IsBlockOffsetValid(uint32_t offset, size_t listEnd, size_t fileSize) {
 PalmLoadResult CheckPalmDatabase(PalmDatabase *database) {
     const std::vector<unsigned char> &bytes = database->bytes;
     if (bytes.size() < PALM_HEADER_SIZE)
-        return PALM_MALFORMED;
+        return PALM_HEADER_CUT_SHORT;
     const unsigned char *header = bytes.data();
     const void *nameEnd = std::memchr(header, '\0', PALM_NAME_SIZE);
     if (nameEnd == nullptr)
-        return PALM_MALFORMED;
+        return PALM_NAME_UNENDED;
     database->name.assign((const char *)header, (const char *)nameEnd);
     database->attributes = BigEndianWord(header + PALM_ATTRIBUTES_AT);
     database->type = BigEndianDWord(header + PALM_TYPE_AT);
@@ -79,21 +92,21 @@ PalmLoadResult CheckPalmDatabase(PalmDatabase *database) {
     // A list continued elsewhere in the file is never written by a backup;
     // following it is not supported.
     if (BigEndianDWord(header + PALM_NEXT_LIST_AT) != 0)
-        return PALM_MALFORMED;
+        return PALM_LIST_CONTINUED;
 
     bool resources = IsResourceDatabase(*database);
     size_t count = BigEndianWord(header + PALM_COUNT_AT);
     size_t listEnd =
         PALM_HEADER_SIZE + count * (resources ? PALM_RESOURCE_ENTRY_SIZE : PALM_RECORD_ENTRY_SIZE);
     if (listEnd > bytes.size())
-        return PALM_MALFORMED;
-    if (!IsBlockOffsetValid(BigEndianDWord(header + PALM_APP_INFO_AT), listEnd, bytes.size()) ||
-        !IsBlockOffsetValid(BigEndianDWord(header + PALM_SORT_INFO_AT), listEnd, bytes.size()))
-        return PALM_MALFORMED;
+        return PALM_LIST_PAST_END;
+    for (size_t block : {PALM_APP_INFO_AT, PALM_SORT_INFO_AT}) {
+        PalmLoadResult placed = CheckBlockOffset(BigEndianDWord(header + block), listEnd, bytes.size());
+        if (placed != PALM_LOADED)
+            return placed;
+    }
     ReadEntries(header + PALM_HEADER_SIZE, count, resources, &database->entries);
-    if (!MeasureEntries(&database->entries, listEnd, bytes.size()))
-        return PALM_MALFORMED;
-    return PALM_LOADED;
+    return MeasureEntries(&database->entries, listEnd, bytes.size());
 }
 
 PalmLoadResult LoadPalmDatabase(const char *path, PalmDatabase *database) {

@@ -10,10 +10,17 @@
 #include <string>
 #include <vector>
 
+// What a database file is, by the first rule of the format it breaks.
 enum PalmLoadResult {
     PALM_LOADED = 0,
-    PALM_UNREADABLE = 1, // the file cannot be opened or read
-    PALM_MALFORMED = 2,  // the bytes are not a well-formed database
+    PALM_UNREADABLE,            // the file cannot be opened or read
+    PALM_HEADER_CUT_SHORT,      // the file ends inside the header
+    PALM_NAME_UNENDED,          // the name field holds no NUL
+    PALM_LIST_CONTINUED,        // the entry list goes on elsewhere in the file
+    PALM_LIST_PAST_END,         // the entry list runs past the end of the file
+    PALM_OFFSET_IN_HEADER,      // an offset points into the header or the entry list
+    PALM_OFFSETS_NOT_ASCENDING, // a record starts before the one before it
+    PALM_OFFSET_PAST_END,       // an offset points past the end of the file
 };
 
 // Sizes of the file format: the header up to and including the record count,

@@ -166,23 +166,33 @@ TEST_F(HandheldFolder, RefusesDamagedDatabases) {
     struct Case {
         const char *what;
         std::function<void(Bytes *)> damage;
+        SyncStatus status;
     };
     const Case cases[] = {
-        {"empty file", [](Bytes *b) { b->clear(); }},
-        {"header cut short", [](Bytes *b) { b->resize(77); }},
-        {"header cut in the name", [](Bytes *b) { b->resize(20); }},
-        {"entry list cut short", [](Bytes *b) { b->resize(90); }},
-        {"name without NUL", [](Bytes *b) { std::memset(b->data(), 'V', 32); }},
-        {"other name", [](Bytes *b) { std::memcpy(b->data(), "VeltrinDC", 9); }},
-        {"name in other case", [](Bytes *b) { std::memcpy(b->data(), "veltrindb", 9); }},
-        {"resource database", [](Bytes *b) { (*b)[33] |= 0x01; }},
-        {"more entries than the file holds", [](Bytes *b) { PutBigEndian(&(*b)[76], 200, 2); }},
-        {"record past the end", [](Bytes *b) { PutBigEndian(&(*b)[86], 119, 4); }},
-        {"offsets descending", [](Bytes *b) { PutBigEndian(&(*b)[86], 95, 4); }},
-        {"record inside the entry list", [](Bytes *b) { PutBigEndian(&(*b)[78], 80, 4); }},
-        {"application info past the end", [](Bytes *b) { PutBigEndian(&(*b)[52], 500, 4); }},
-        {"sort info inside the header", [](Bytes *b) { PutBigEndian(&(*b)[56], 10, 4); }},
-        {"continued entry list", [](Bytes *b) { PutBigEndian(&(*b)[72], 100, 4); }},
+        {"empty file", [](Bytes *b) { b->clear(); }, HANDHELD_ERR_HEADER_CUT_SHORT},
+        {"header cut short", [](Bytes *b) { b->resize(77); }, HANDHELD_ERR_HEADER_CUT_SHORT},
+        {"header cut in the name", [](Bytes *b) { b->resize(20); }, HANDHELD_ERR_HEADER_CUT_SHORT},
+        {"entry list cut short", [](Bytes *b) { b->resize(90); }, HANDHELD_ERR_LIST_PAST_END},
+        {"name without NUL", [](Bytes *b) { std::memset(b->data(), 'V', 32); }, HANDHELD_ERR_NAME_UNENDED},
+        {"other name", [](Bytes *b) { std::memcpy(b->data(), "VeltrinDC", 9); }, HANDHELD_ERR_WRONG_NAME},
+        {"name in other case", [](Bytes *b) { std::memcpy(b->data(), "veltrindb", 9); }, HANDHELD_ERR_WRONG_NAME},
+        // Well-formed but of resources: only its kind is wrong.
+        {"resource database",
+         [](Bytes *b) {
+             *b = MakeResourceDatabase("VeltrinDB", "DATA", "Velt", {Preference("Velt", 0, {0, 1})});
+         },
+         HANDHELD_ERR_WRONG_KIND},
+        {"more entries than the file holds", [](Bytes *b) { PutBigEndian(&(*b)[76], 200, 2); },
+         HANDHELD_ERR_LIST_PAST_END},
+        {"record past the end", [](Bytes *b) { PutBigEndian(&(*b)[86], 119, 4); }, HANDHELD_ERR_OFFSET_PAST_END},
+        {"offsets descending", [](Bytes *b) { PutBigEndian(&(*b)[86], 95, 4); }, HANDHELD_ERR_OFFSETS_NOT_ASCENDING},
+        {"record inside the entry list", [](Bytes *b) { PutBigEndian(&(*b)[78], 80, 4); },
+         HANDHELD_ERR_OFFSET_IN_HEADER},
+        {"application info past the end", [](Bytes *b) { PutBigEndian(&(*b)[52], 500, 4); },
+         HANDHELD_ERR_OFFSET_PAST_END},
+        {"sort info inside the header", [](Bytes *b) { PutBigEndian(&(*b)[56], 10, 4); },
+         HANDHELD_ERR_OFFSET_IN_HEADER},
+        {"continued entry list", [](Bytes *b) { PutBigEndian(&(*b)[72], 100, 4); }, HANDHELD_ERR_LIST_CONTINUED},
     };
     for (const Case &c : cases) {
         Bytes damaged = good;
@@ -190,22 +200,26 @@ TEST_F(HandheldFolder, RefusesDamagedDatabases) {
         Put("VeltrinDB.pdb", damaged);
         SyncDatabaseHandle handle = 0;
         uint16_t count = 0;
-        EXPECT_EQ(Open(&handle), HANDHELD_ERR_MALFORMED) << c.what;
+        EXPECT_EQ(Open(&handle), c.status) << c.what;
         EXPECT_EQ(handle, 0) << c.what;
         EXPECT_EQ(SyncGetDBRecordCount(1, &count), HANDHELD_ERR_BAD_HANDLE) << c.what;
     }
 }
 
 TEST_F(HandheldFolder, ReadsAFileCutAnywhereOnlyWithinItsBounds) {
-    // Records at 96 ("first") and 101: a cut before 101 loses the second
-    // record's start and the file is refused; a later cut only shortens it.
+    // The header ends at 78 and the entry list at 94; records at 96 ("first")
+    // and 101: a cut before 101 loses the second record's start and the file
+    // is refused; a later cut only shortens it.
     const Bytes good = MapDatabase();
     for (size_t size = 0; size <= good.size(); ++size) {
         Put("VeltrinDB.pdb", Bytes(good.begin(), good.begin() + size));
         SyncDatabaseHandle handle;
         SyncStatus status = Open(&handle);
         if (size < 101) {
-            EXPECT_EQ(status, HANDHELD_ERR_MALFORMED) << "cut at " << size;
+            SyncStatus refused = size < 78   ? HANDHELD_ERR_HEADER_CUT_SHORT
+                                 : size < 94 ? HANDHELD_ERR_LIST_PAST_END
+                                             : HANDHELD_ERR_OFFSET_PAST_END;
+            EXPECT_EQ(status, refused) << "cut at " << size;
             continue;
         }
         ASSERT_EQ(status, 0) << "cut at " << size;
@@ -288,16 +302,16 @@ TEST_F(HandheldFolder, RefusesMissingOrDamagedPreferences) {
         {"no preferences file", nullptr, {}, SYNC_ERR_DB_NOT_FOUND},
         {"no resource of the creator", "Saved Preferences.prc",
          PreferencesDatabase({Preference("memo", 0, {0, 1, 0, 3})}), HANDHELD_ERR_NO_PREFERENCE},
-        {"only another id", "Saved Preferences.prc",
-         PreferencesDatabase({Preference("Velt", 1, {0, 1, 0, 3})}), HANDHELD_ERR_NO_PREFERENCE},
-        {"no version", "Saved Preferences.prc",
-         PreferencesDatabase({Preference("Velt", 0, {3})}), HANDHELD_ERR_MALFORMED},
-        {"record database", "Saved Preferences.prc", recordDatabase, HANDHELD_ERR_MALFORMED},
+        {"only another id", "Saved Preferences.prc", PreferencesDatabase({Preference("Velt", 1, {0, 1, 0, 3})}),
+         HANDHELD_ERR_NO_PREFERENCE},
+        {"no version", "Saved Preferences.prc", PreferencesDatabase({Preference("Velt", 0, {3})}),
+         HANDHELD_ERR_PREFERENCE_CUT_SHORT},
+        {"record database", "Saved Preferences.prc", recordDatabase, HANDHELD_ERR_WRONG_KIND},
         {"other name", "Saved Preferences.prc",
          MakeResourceDatabase("Saved Prefs", "sprf", "psys", {Preference("Velt", 0, {0, 1, 0, 3})}),
-         HANDHELD_ERR_MALFORMED},
-        {"resource past the end", "Saved Preferences.prc", pastTheEnd, HANDHELD_ERR_MALFORMED},
-        {"header cut short", "Saved Preferences.prc", Bytes(50, 0), HANDHELD_ERR_MALFORMED},
+         HANDHELD_ERR_WRONG_NAME},
+        {"resource past the end", "Saved Preferences.prc", pastTheEnd, HANDHELD_ERR_OFFSET_PAST_END},
+        {"header cut short", "Saved Preferences.prc", Bytes(50, 0), HANDHELD_ERR_HEADER_CUT_SHORT},
         {"name in other case", "SAVED PREFERENCES.PRC", PreferencesDatabase(), 0},
     };
     for (const Case &c : cases) {
