@@ -215,6 +215,36 @@ TEST_F(RealFaultsTest, UnusablePicturesInTheDataFolderArePassedOverAndNewMapsSti
     EXPECT_EQ(LibraryProblems(sandbox.app(), all, known), std::vector<std::string>{});
 }
 
+// A handheld database that never ends (a named pipe, a device) is refused at
+// once, before anything is read from it, with the message of a database
+// that cannot be read.
+TEST_F(RealFaultsTest, AnEndlessHandheldDatabaseIsRefusedAtOnce) {
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &)> make;
+    };
+    const Case cases[] = {
+        {"a named pipe", [](const std::string &path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"a link to an endless device", [](const std::string &path) { fs::create_symlink("/dev/zero", path); }},
+    };
+    // A HotSync that waits or reads on is ended, and fails the test.
+    sandbox.SetCommandPrefix("timeout 60");
+    std::string database = sandbox.handheld() + "/VeltrinDB.pdb";
+    fs::rename(database, database + ".saved");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FolderFiles library = ReadFolderFiles(sandbox.app());
+        c.make(database);
+        SyncResult result = sandbox.Sync();
+        EXPECT_EQ(result.exitStatus, 1) << result.output;
+        EXPECT_EQ(result.log, (Log{START, FAST, Error("We can't read data from the handheld.", 0x4111), REPORT,
+                                   FAILED}));
+        EXPECT_EQ(ReadFolderFiles(sandbox.app()), library);
+        fs::remove(database);
+    }
+    fs::rename(database + ".saved", database);
+}
+
 // A file system of its own, mounted only for this test's processes (a mount
 // namespace of their own), so that nothing stays mounted whatever happens.
 class SmallFileSystem {
