@@ -152,18 +152,28 @@ class InterruptedRunsTest : public ConduitTest {
     }
 
     // Stops the replacing HotSync at every operation, as stop() says, then
-    // syncs the handheld without the three maps and checks the library.
+    // syncs the handheld without the three maps and checks the library. The
+    // HotSync after depends on nothing but the library it finds, so each
+    // library a stop leaves is checked once for each outcome expected of it.
     template <typename Stop, typename Survivor>
     void StopAtEveryOperation(const char *how, Stop stop, Survivor survivor) {
         ASSERT_GT(operations_, 50u);
         int failures = 0;
+        std::set<std::string> checked;
         for (unsigned long k = 1; k <= operations_ && failures < 5; ++k) {
             WriteFolderFiles(App(), before_);
             stop(k, [this] { SyncWith(newMaps_); });
-            Log after = SyncWith(otherMap_);
             std::map<MapIdentity, Version> expected;
-            for (const MapIdentity &map : maps_)
+            std::string state;
+            for (const MapIdentity &map : maps_) {
                 expected[map] = survivor(map, k);
+                state += expected[map] == VERSION_NEW ? 'n' : 'o';
+            }
+            for (const auto &[path, bytes] : ReadFolderFiles(App()))
+                state += path + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
+            if (!checked.insert(state).second)
+                continue;
+            Log after = SyncWith(otherMap_);
             std::vector<std::string> problems = Problems(after, expected);
             if (problems.empty())
                 continue;
@@ -175,7 +185,7 @@ class InterruptedRunsTest : public ConduitTest {
                           << "):\n"
                           << text;
         }
-        std::printf("%s at each of %lu operations\n", how, operations_);
+        std::printf("%s at each of %lu operations, %zu libraries left\n", how, operations_, checked.size());
     }
 
     TempFolder oldMaps_;
