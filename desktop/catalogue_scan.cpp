@@ -5,10 +5,10 @@
 
 #include "conduit/error_report.h"
 #include "conduit/product.h"
+#include "conduit/growing_block.h"
 #include "conduit/status.h"
 #include "desktop/desktop_folder.h"
 #include "desktop/folders.h"
-#include "pages/text_buffer.h"
 #include "picture/png_map_file.h"
 #include "platform/file_system.h"
 #include "platform/win_files.h"

@@ -2,6 +2,7 @@
 // conversion of user texts into the room that is left.
 #include "pages/text_buffer.h"
 
+#include "conduit/growing_block.h"
 #include "pages/html_text.h"
 
 #include <cstdint>
@@ -22,25 +23,6 @@ bool MakeRoom(TextBuffer *text, size_t more) {
 }
 
 } // namespace
-
-bool GrowByDoubling(char **bytes, size_t *capacity, size_t needed, size_t firstCapacity) {
-    size_t grown = *capacity > 0 ? *capacity : firstCapacity;
-    if (grown == 0)
-        return false;
-    while (grown < needed) {
-        if (grown > SIZE_MAX / 2)
-            return false;
-        grown *= 2;
-    }
-    if (grown == *capacity)
-        return true;
-    char *moved = static_cast<char *>(std::realloc(*bytes, grown));
-    if (moved == nullptr)
-        return false;
-    *bytes = moved;
-    *capacity = grown;
-    return true;
-}
 
 bool StartTextBuffer(TextBuffer *text, size_t capacity, bool grows) {
     text->bytes = capacity > 0 ? static_cast<char *>(std::malloc(capacity)) : nullptr;

@@ -15,13 +15,6 @@ struct TextBuffer {
     bool failed;     // a piece was left out because no room could be had
 };
 
-// The growth of every text the conduit builds in memory (the pages, the XML
-// files, the listing of the desktop's files): the heap block *bytes of
-// *capacity bytes, or of none (then it starts from firstCapacity), is doubled
-// until it holds needed bytes. False, with the block unchanged, when no such
-// size fits in size_t or the memory can't be had.
-bool GrowByDoubling(char **bytes, size_t *capacity, size_t needed, size_t firstCapacity);
-
 // Obtains capacity bytes and starts with the empty text; false when the
 // memory can't be had.
 bool StartTextBuffer(TextBuffer *text, size_t capacity, bool grows);

@@ -15,6 +15,7 @@
 #include "pages/index_page.h"
 #include "pages/map_page.h"
 #include "platform/posix/hotsync_log_store.h"
+#include "tools/palm_database_writer.h"
 
 #include <cstring>
 #include <memory>
@@ -36,11 +37,6 @@ struct Documents {
 bool Fail(std::string *problem, const std::string &text) {
     *problem = text;
     return false;
-}
-
-void PutWord(uint8_t field[2], uint16_t value) {
-    field[0] = (uint8_t)(value >> 8);
-    field[1] = (uint8_t)value;
 }
 
 // A 16-byte text field of a record, which need not end in NUL.
@@ -69,11 +65,11 @@ void TakeEntry(FuzzInput *input, CatalogueEntry *entry, MapData *map) {
 void TakeRecord(FuzzInput *input, MapRecord *record) {
     std::memset(record, 0, sizeof *record);
     int nodeCount = TakeByte(input) % (MAX_MODEL_NODES + 1);
-    PutWord(record->nodeCount, (uint16_t)nodeCount);
+    PutBigEndian(record->nodeCount, (uint16_t)nodeCount, 2);
     for (int i = 0; i < nodeCount; ++i) {
         MapRecordNode *node = &record->nodes[i];
-        PutWord(node->x, TakeWord(input));
-        PutWord(node->y, TakeWord(input));
+        PutBigEndian(node->x, TakeWord(input), 2);
+        PutBigEndian(node->y, TakeWord(input), 2);
         TakeField(input, node->text);
         uint8_t links = TakeByte(input);
         for (int j = 0; j < nodeCount; ++j) {

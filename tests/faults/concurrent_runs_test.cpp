@@ -82,10 +82,11 @@ TEST_F(ConcurrentRunsTest, AHotSyncOnABusyFolderGivesUpAfterAFewSecondsTouchingN
 }
 
 TEST_F(ConcurrentRunsTest, AHotSyncWaitingForTheFolderGoesOnOnceItIsFree) {
+    FolderFiles before = ReadFolderFiles(sandbox.app());
     HeldLock held(sandbox.app());
     pid_t waiting = sandbox.StartSync();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(ReadDataFolderMaps(sandbox.data()).pictures.size(), 40u) << "nothing is done while it waits";
+    EXPECT_EQ(ReadFolderFiles(sandbox.app()), before) << "nothing is done while it waits";
     held.Release();
     EXPECT_EQ(WaitForProgram(waiting), 0);
     EXPECT_EQ(LibraryProblems(sandbox.app(), maps, known), std::vector<std::string>{});

@@ -2,16 +2,14 @@
 // the pages, XML files, index rows and web images that belong to them.
 #include "library_check.h"
 
-#include "conduit/status.h"
-#include "desktop/catalogue_entry.h"
-#include "picture/png_map_file.h"
 #include "platform/hotsync_log.h"
+#include "png_fixtures.h"
 #include "test_support.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <tuple>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -116,6 +114,36 @@ bool EndsInErrorNumber(const std::string &text) {
 
 bool StartsWith(const std::string &text, const std::string &start) { return text.rfind(start, 0) == 0; }
 
+// A creation time as a map file writes it: decimal digits, not 0, within 32 bits.
+bool ParseCreated(const std::string &text, uint32_t *created) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    unsigned long long value = std::stoull(text);
+    *created = (uint32_t)value;
+    return value != 0 && value <= UINT32_MAX;
+}
+
+// The identity a map picture carries, read with libpng alone and judged by the
+// rules of the map file: exactly six texts before the image, among them the
+// name ("Description") and the author of 1 to 24 characters each, the creation
+// time in seconds, and the file format version "1.0"; of a repeated key the
+// last counts.
+bool ReadMapIdentity(const std::string &path, MapIdentity *map) {
+    TextChunks texts;
+    if (!ReadPngTexts(path, &texts) || texts.size() != 6)
+        return false;
+    std::map<std::string, std::string> byKey;
+    for (const auto &[key, text] : texts)
+        byKey[key] = text;
+    const std::string &name = byKey["Description"];
+    const std::string &author = byKey["Author"];
+    if (name.empty() || name.size() > 24 || author.empty() || author.size() > 24 ||
+        byKey["File format version"] != "1.0")
+        return false;
+    *map = MapIdentity{name, author, 0};
+    return ParseCreated(byKey["Creation Time (seconds since Jan 1, 1904)"], &map->created);
+}
+
 const char REPORT_LINE[] = "> Please report these errors to <";
 const char MAP_LINE[] = "> This error occurred while converting ";
 
@@ -177,23 +205,20 @@ void WriteFolderFiles(const std::string &folder, const FolderFiles &files) {
 
 DataFolderMaps ReadDataFolderMaps(const std::string &dataFolder) {
     DataFolderMaps maps;
-    char here[4096];
-    if (getcwd(here, sizeof here) == nullptr || chdir(dataFolder.c_str()) != 0)
-        return maps;
     std::error_code error;
-    for (const auto &item : fs::directory_iterator(".", error)) {
+    for (const auto &item : fs::directory_iterator(dataFolder, error)) {
         std::string name = item.path().filename().string();
         if (!item.is_regular_file() || !EndsWith(name, ".png"))
             continue;
-        CatalogueEntry entry;
-        EmptyCatalogueEntry(&entry);
-        if (ReadPngMapInfo(name.c_str(), &entry, nullptr) == RESULT_OK)
-            maps.pictures[name] = MapIdentity{entry.name, entry.author, entry.created};
+        // The names of the map's page and XML file must fit their 32-byte
+        // fields as the picture's does.
+        bool namesFit = (Stem(name) + ".html").size() < 32;
+        MapIdentity map;
+        if (namesFit && ReadMapIdentity(item.path().string(), &map))
+            maps.pictures[name] = map;
         else
             maps.unreadable.push_back(name);
     }
-    if (chdir(here) != 0)
-        maps.unreadable.push_back("(the test's own folder is gone)");
     return maps;
 }
 

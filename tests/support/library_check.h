@@ -30,8 +30,9 @@ FolderFiles ReadFolderFiles(const std::string &folder);
 // Makes the folder hold exactly these files and folders.
 void WriteFolderFiles(const std::string &folder, const FolderFiles &files);
 
-// The PNG files of a data folder that ReadPngMapInfo reads as maps, by file
-// name, and those it refuses.
+// The PNG files of a data folder that are map pictures, by file name, and
+// those that are not: their text chunks read with libpng alone (not with the
+// conduit's reader, which the tests judge) by the rules of the map file.
 struct DataFolderMaps {
     std::map<std::string, MapIdentity> pictures;
     std::vector<std::string> unreadable;

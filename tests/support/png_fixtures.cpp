@@ -84,3 +84,27 @@ void WriteTextPng(const std::string &path, const TextChunks &beforeImage, const 
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
 }
+
+bool ReadPngTexts(const std::string &path, TextChunks *texts) {
+    texts->clear();
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        texts->clear();
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_textp entries = nullptr;
+    int count = png_get_text(png, info, &entries, nullptr);
+    for (int i = 0; i < count; ++i)
+        texts->emplace_back(entries[i].key, std::string(entries[i].text, entries[i].text_length));
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return true;
+}

@@ -1,6 +1,6 @@
 // Map pictures and PNG files for the tests of the map file and the catalogue:
 // a small picture with a pattern in it, a map with a given identity, and PNG
-// files with any text chunks, made with libpng.
+// files with any text chunks, made and read with libpng.
 #pragma once
 
 #include "mapmodel/map_data.h"
@@ -27,3 +27,6 @@ std::unique_ptr<MapData> MakeTestMap(const std::string &name, const std::string 
 using TextChunks = std::vector<std::pair<std::string, std::string>>;
 // A 4 x 2 greyscale PNG with tEXt chunks before and after the image data.
 void WriteTextPng(const std::string &path, const TextChunks &beforeImage, const TextChunks &afterImage = {});
+// The text chunks before the image data of the file, as libpng reads them,
+// in file order; false when libpng cannot read the file that far.
+bool ReadPngTexts(const std::string &path, TextChunks *texts);

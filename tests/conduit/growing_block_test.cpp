@@ -1,7 +1,7 @@
-// The growth of the texts built in memory: doubling from the first capacity
-// until the bytes fit, nothing moved when they fit already, and a size past
-// what memory can be addressed with refused before anything is asked for.
-#include "pages/text_buffer.h"
+// Heap blocks growing by doubling: from the first capacity until the bytes
+// fit, nothing moved when they fit already, and a size past what memory can
+// be addressed refused before anything is asked for.
+#include "conduit/growing_block.h"
 
 #include <gtest/gtest.h>
 
