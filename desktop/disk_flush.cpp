@@ -3,6 +3,7 @@
 // its name, and their flush in one batch.
 #include "desktop/disk_flush.h"
 
+#include "conduit/growing_block.h"
 #include "desktop/catalogue_entry.h"
 #include "desktop/desktop_folder.h"
 #include "desktop/folders.h"
@@ -26,9 +27,9 @@ struct WrittenFile {
 struct WrittenFiles {
     char folders[MAX_FOLDERS][PATH_SIZE];
     int folderCount;
-    WrittenFile *files;
-    size_t count;
+    char *block;     // the files, count of them, in a block of capacity bytes
     size_t capacity;
+    size_t count;
     bool lost; // a file written whole could not be remembered
 };
 
@@ -46,16 +47,11 @@ int FolderIndex(const char *folder) {
     return written.folderCount++;
 }
 
+WrittenFile *Files(void) { return reinterpret_cast<WrittenFile *>(written.block); }
+
 bool MakeRoom(void) {
-    if (written.count < written.capacity)
-        return true;
-    size_t capacity = written.capacity > 0 ? written.capacity * 2 : FIRST_CAPACITY;
-    WrittenFile *files = static_cast<WrittenFile *>(std::realloc(written.files, capacity * sizeof(WrittenFile)));
-    if (files == nullptr)
-        return false;
-    written.files = files;
-    written.capacity = capacity;
-    return true;
+    return GrowByDoubling(&written.block, &written.capacity, (written.count + 1) * sizeof(WrittenFile),
+                          FIRST_CAPACITY * sizeof(WrittenFile));
 }
 
 // The file's path into a buffer of PATH_SIZE + FILE_NAME_SIZE bytes.
@@ -74,7 +70,7 @@ void NoteWrittenFile(const char *name) {
         written.lost = true;
         return;
     }
-    WrittenFile &file = written.files[written.count++];
+    WrittenFile &file = Files()[written.count++];
     file.folder = (uint8_t)index;
     std::strcpy(file.name, name);
 }
@@ -87,12 +83,12 @@ bool FlushWrittenFiles(void) {
         errno = ENOMEM;
     char path[PATH_SIZE + FILE_NAME_SIZE];
     for (size_t i = 0; flushed && i < written.count; ++i) {
-        WrittenPath(written.files[i], path);
+        WrittenPath(Files()[i], path);
         StartWritingToDisk(path);
     }
     // A file removed since it was written has nothing left to flush.
     for (size_t i = 0; flushed && i < written.count; ++i) {
-        WrittenPath(written.files[i], path);
+        WrittenPath(Files()[i], path);
         errno = 0;
         flushed = FlushFileToDisk(path) == 0 || errno == ENOENT;
     }
@@ -103,8 +99,8 @@ bool FlushWrittenFiles(void) {
 }
 
 void ForgetWrittenFiles(void) {
-    std::free(written.files);
-    written.files = nullptr;
+    std::free(written.block);
+    written.block = nullptr;
     written.count = 0;
     written.capacity = 0;
     written.folderCount = 0;
