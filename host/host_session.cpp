@@ -207,6 +207,11 @@ int FinishSession(HostSession *session) {
     bool failed = outcome != SyncOutcome::Finished || !logWritten || session->endFailed;
     if (session->options.quiet && failed)
         PrintWarnings(*session);
+    // A conduit that finished in a HotSync that failed after it (the log not
+    // written, the handheld lost at the end) is summed up as the failure the
+    // exit status reports.
+    if (failed && outcome == SyncOutcome::Finished)
+        outcome = SyncOutcome::Failed;
     if (!session->options.quiet || failed)
         PrintMessage(SummaryLine(outcome, session->library, session->picturesBefore, charset));
     CloseLocaleCharset(&charset);

@@ -65,7 +65,7 @@ void ListeningSync::ListenOnTcp(const std::string &kind, const std::vector<std::
 bool ListeningSync::Running() {
     if (program_ <= 0)
         return false;
-    exitStatus_ = WaitForProgramWithin(program_, 0);
+    exitStatus_ = WaitForProgramWithin(program_, 0, &peakKib_);
     if (exitStatus_ < 0)
         return true;
     program_ = -1;
@@ -100,7 +100,7 @@ void ListeningSync::Signal(int signal) {
 
 SyncResult ListeningSync::End(double seconds) {
     if (program_ > 0) {
-        exitStatus_ = WaitForProgramWithin(program_, seconds);
+        exitStatus_ = WaitForProgramWithin(program_, seconds, &peakKib_);
         if (exitStatus_ < 0) {
             ADD_FAILURE() << "veltrin-sync --listen " << transport_ << " did not end within " << seconds << " seconds";
             kill(program_, SIGKILL);

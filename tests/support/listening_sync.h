@@ -35,6 +35,8 @@ class ListeningSync {
     // fails); what it did.
     SyncResult End(double seconds = 120);
 
+    // Once it has ended: the most memory it held at once, in KiB.
+    long peakKib() const { return peakKib_; }
     // The transport as given to --listen, and the TCP port.
     const std::string &transport() const { return transport_; }
     int port() const { return port_; }
@@ -44,6 +46,7 @@ class ListeningSync {
     SyncSandbox *sandbox_;
     pid_t program_ = -1;
     int exitStatus_ = -1;
+    long peakKib_ = 0;
     std::string transport_;
     int port_ = 0;
 };
