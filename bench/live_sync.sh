@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Live HotSync benchmark: a handheld of 100 typical maps synced by the real
+# veltrin-sync from its folder, and the same handheld played by the handheld
+# simulator to veltrin-sync --listen over each transport, one after the
+# other in every round, each into an empty library:
+#
+#   folder       veltrin-sync --folder APP HANDHELD
+#   serial-tcp   veltrin-sync --listen serial-tcp:PORT, the simulator's serial HotSync over loopback TCP
+#   net          veltrin-sync --listen net:PORT, the simulator's network HotSync over loopback TCP
+#   serial       veltrin-sync --listen serial:PTY, the simulator's serial HotSync on a pseudo-terminal
+#
+# A live HotSync's wall time runs from the simulator's start (the HotSync
+# button pressed) to veltrin-sync's exit; veltrin-sync is already waiting
+# then, so like the folder sync each figure holds one program's start. The
+# processor time is veltrin-sync's own (user and system), from bash's
+# `times` in a subshell that runs only it. Every live library is checked to
+# be the folder sync's, file for file. The ratios to the folder sync are
+# taken in each round and their medians shown, beside the medians of all
+# rounds.
+#
+# On a pseudo-terminal the simulator makes the line and veltrin-sync opens it
+# afterwards, clearing what came before, so the simulator's wake-up that
+# counts is a repetition: it repeats every --ack-timeout, here 20 ms, so
+# that the wait for it stays small. Its figures are shown for comparison;
+# the targets are those of loopback TCP.
+#
+# Usage: bench/live_sync.sh [--quick] [--rounds N] [--work DIR]
+#   --quick      10 maps, one round: a smoke run
+#   --rounds N   rounds (default 11)
+#   --work DIR   where handhelds and libraries go (default build/live-sync)
+# VELTRIN_BUILD names the build folder (default build/).
+set -euo pipefail
+shopt -s inherit_errexit
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${VELTRIN_BUILD:-$root/build}
+work=$build/live-sync
+rounds=11
+quick=0
+while [ $# -gt 0 ]; do
+    case $1 in
+    --quick) quick=1 rounds=1 ;;
+    --rounds) rounds=$2; shift ;;
+    --work) work=$2; shift ;;
+    *) echo "usage: $0 [--quick] [--rounds N] [--work DIR]" >&2; exit 2 ;;
+    esac
+    shift
+done
+maps=100
+[ $quick -eq 1 ] && maps=10
+
+sync=$build/host/veltrin-sync
+maker=$build/tools/veltrin-handheld
+simulator=$build/tools/simulator/veltrin-simulator
+for program in "$sync" "$maker" "$simulator"; do
+    [ -x "$program" ] || { echo "missing $program: build the project first" >&2; exit 1; }
+done
+
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+export XDG_CONFIG_HOME=$work/config
+mkdir -p "$XDG_CONFIG_HOME"
+results=$work/results.txt
+: >"$results"
+note() { echo "-- $*" >&2; }
+record() { echo "$1 $2" >>"$results"; }
+value() { awk -v key="$1" '$1 == key { print $2 }' "$results" | tail -1; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+now_us() { echo "${EPOCHREALTIME/./}"; }
+
+note "handheld of $maps typical maps"
+"$root/bench/make_description.sh" typical "$maps" >"$work/handheld.txt"
+rm -rf "$work/handheld"
+"$maker" "$work/handheld.txt" "$work/handheld" >/dev/null
+
+# The processor time of the programs a subshell ran, in milliseconds, from
+# the second line of its `times` (children's user and system time).
+children_ms() { awk 'NR == 2 { split($1 " " $2, t, /[ms ]+/); printf "%.3f", (t[1] * 60 + t[2] + t[3] * 60 + t[4]) * 1000 }' "$1"; }
+
+# Waits until the file holds the text; fails after ten seconds.
+await() {
+    local tries=0
+    until grep -q "$2" "$1" 2>/dev/null; do
+        tries=$((tries + 1))
+        [ $tries -lt 5000 ] || { echo "no \"$2\" in $1" >&2; cat "$1" >&2; exit 1; }
+        sleep 0.002
+    done
+}
+
+# Each run leaves its library in $work/app-NAME and prints "WALL_MS CPU_MS".
+run_folder() {
+    rm -rf "$work/app-folder"
+    local start end
+    start=$(now_us)
+    ( "$sync" --quiet --folder "$work/app-folder" "$work/handheld"; times >"$work/times" )
+    end=$(now_us)
+    echo "$(((end - start) / 1000)).$(((end - start) % 1000 / 100)) $(children_ms "$work/times")"
+}
+
+# veltrin-sync --listen on the transport, in the background; its process id
+# in listener. A TCP port another program holds is given up for another.
+listen() {
+    local transport=$1 app=$2
+    rm -f "$work/listen.err"
+    ( "$sync" --listen "$transport" --wait 60 --folder "$app" >/dev/null 2>"$work/listen.err"; times >"$work/times" ) &
+    listener=$!
+}
+
+run_tcp() {
+    local kind=$1 app=$work/app-$1 port start end
+    rm -rf "$app"
+    for _ in 1 2 3 4 5; do
+        port=$((20000 + RANDOM % 40000))
+        listen "$kind:$port" "$app"
+        until grep -q "Waiting for a HotSync\|cannot listen" "$work/listen.err" 2>/dev/null; do sleep 0.002; done
+        grep -q "Waiting for a HotSync" "$work/listen.err" && break
+        wait "$listener" || true
+    done
+    start=$(now_us)
+    "$simulator" --wait 10 "$kind:$port" "$work/handheld" >/dev/null
+    wait "$listener"
+    end=$(now_us)
+    echo "$(((end - start) / 1000)).$(((end - start) % 1000 / 100)) $(children_ms "$work/times")"
+}
+
+run_serial() {
+    local app=$work/app-serial start end line
+    rm -rf "$app"
+    "$simulator" --wait 10 --ack-timeout 0.02 pty "$work/handheld" >"$work/simulator.out" &
+    local handheld=$!
+    await "$work/simulator.out" "^ready pty "
+    line=$(awk '/^ready pty / { print $3 }' "$work/simulator.out")
+    listen "serial:$line" "$app"
+    await "$work/listen.err" "Waiting for a HotSync"
+    start=$(now_us)
+    wait "$handheld"
+    wait "$listener"
+    end=$(now_us)
+    echo "$(((end - start) / 1000)).$(((end - start) % 1000 / 100)) $(children_ms "$work/times")"
+}
+
+runs="folder serial-tcp net serial"
+for name in $runs; do : >"$work/time-$name"; done
+for name in serial-tcp net serial; do : >"$work/ratio-$name"; done
+for r in $(seq 1 "$rounds"); do
+    note "round $r of $rounds"
+    run_folder >>"$work/time-folder"
+    run_tcp serial-tcp >>"$work/time-serial-tcp"
+    run_tcp net >>"$work/time-net"
+    run_serial >>"$work/time-serial"
+    for name in serial-tcp net serial; do
+        diff -r "$work/app-folder" "$work/app-$name" >/dev/null ||
+            { echo "the $name HotSync left another library than the folder sync" >&2; exit 1; }
+        paste -d' ' <(tail -1 "$work/time-$name") <(tail -1 "$work/time-folder") |
+            awk '{ printf "%.3f %.3f\n", $1 / $3, $2 / $4 }' >>"$work/ratio-$name"
+    done
+done
+for name in $runs; do
+    record "wall_$name" "$(cut -d' ' -f1 "$work/time-$name" | median)"
+    record "cpu_$name" "$(cut -d' ' -f2 "$work/time-$name" | median)"
+done
+for name in serial-tcp net serial; do
+    record "ratio_wall_$name" "$(cut -d' ' -f1 "$work/ratio-$name" | median)"
+    record "ratio_cpu_$name" "$(cut -d' ' -f2 "$work/ratio-$name" | median)"
+done
+
+target() { [ $quick -eq 1 ] || echo " (target $1)"; }
+percent() { awk -v r="$1" 'BEGIN { printf "%+.1f %%", (r - 1) * 100 }'; }
+cat <<REPORT
+
+Live HotSync benchmark ($( [ $quick -eq 1 ] && echo "quick mode, " )$rounds round(s), $maps typical maps, medians)
+
+folder sync:  wall $(value wall_folder) ms, veltrin-sync's processor time $(value cpu_folder) ms
+REPORT
+for name in serial-tcp net serial; do
+    limits=$( [ "$name" = serial ] && echo " (for comparison)" || echo "" )
+    cat <<REPORT
+$name: wall $(value "wall_$name") ms, processor $(value "cpu_$name") ms$limits
+  vs the folder sync, in each round: wall $(percent "$(value "ratio_wall_$name")")$( [ "$name" = serial ] || target "<= +25 %"), processor $(percent "$(value "ratio_cpu_$name")")$( [ "$name" = serial ] || target "<= +10 %")
+REPORT
+done
+echo "(all figures also in $results)"
