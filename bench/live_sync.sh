@@ -24,10 +24,21 @@
 # that the wait for it stays small. Its figures are shown for comparison;
 # the targets are those of loopback TCP.
 #
-# Usage: bench/live_sync.sh [--quick] [--rounds N] [--work DIR]
-#   --quick      10 maps, one round: a smoke run
-#   --rounds N   rounds (default 11)
-#   --work DIR   where handhelds and libraries go (default build/live-sync)
+# The protocol adds two costs: its own instructions, which valgrind's
+# callgrind counts (steady from run to run: the folder sync and a HotSync
+# over each TCP transport, veltrin-sync's instructions only), and the round
+# trips on the line, each a wake-up of the other program: over a serial line
+# every fragment of at most 1024 bytes waits for its acknowledgement, about
+# 1,300 round trips for 100 typical maps. What a round trip costs depends on
+# the machine's scheduler more than on the programs: --cpu N runs every
+# program on CPU N, so that no wake-up goes to another processor.
+#
+# Usage: bench/live_sync.sh [--quick] [--rounds N] [--cpu N] [--no-callgrind] [--work DIR]
+#   --quick         10 maps, one round, no instruction counts: a smoke run
+#   --rounds N      rounds (default 11)
+#   --cpu N         every program on CPU N (taskset)
+#   --no-callgrind  no instruction counts
+#   --work DIR      where handhelds and libraries go (default build/live-sync)
 # VELTRIN_BUILD names the build folder (default build/).
 set -euo pipefail
 shopt -s inherit_errexit
@@ -36,12 +47,16 @@ build=${VELTRIN_BUILD:-$root/build}
 work=$build/live-sync
 rounds=11
 quick=0
+callgrind=1
+pin=()
 while [ $# -gt 0 ]; do
     case $1 in
-    --quick) quick=1 rounds=1 ;;
+    --quick) quick=1 rounds=1 callgrind=0 ;;
     --rounds) rounds=$2; shift ;;
+    --cpu) pin=(taskset -c "$2"); shift ;;
+    --no-callgrind) callgrind=0 ;;
     --work) work=$2; shift ;;
-    *) echo "usage: $0 [--quick] [--rounds N] [--work DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--quick] [--rounds N] [--cpu N] [--no-callgrind] [--work DIR]" >&2; exit 2 ;;
     esac
     shift
 done
@@ -54,6 +69,10 @@ simulator=$build/tools/simulator/veltrin-simulator
 for program in "$sync" "$maker" "$simulator"; do
     [ -x "$program" ] || { echo "missing $program: build the project first" >&2; exit 1; }
 done
+if [ $callgrind -eq 1 ] && ! command -v valgrind >/dev/null; then
+    echo "missing valgrind" >&2
+    exit 1
+fi
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
@@ -91,20 +110,23 @@ run_folder() {
     rm -rf "$work/app-folder"
     local start end
     start=$(now_us)
-    ( "$sync" --quiet --folder "$work/app-folder" "$work/handheld"; times >"$work/times" )
+    ( "${pin[@]}" "$sync" --quiet --folder "$work/app-folder" "$work/handheld"; times >"$work/times" )
     end=$(now_us)
     echo "$(((end - start) / 1000)).$(((end - start) % 1000 / 100)) $(children_ms "$work/times")"
 }
 
-# veltrin-sync --listen on the transport, in the background; its process id
-# in listener. A TCP port another program holds is given up for another.
+# veltrin-sync --listen on the transport, in the background, under the
+# commands in wrap (none, or valgrind); its process id in listener.
+wrap=()
 listen() {
     local transport=$1 app=$2
     rm -f "$work/listen.err"
-    ( "$sync" --listen "$transport" --wait 60 --folder "$app" >/dev/null 2>"$work/listen.err"; times >"$work/times" ) &
+    ( "${pin[@]}" "${wrap[@]}" "$sync" --listen "$transport" --wait 60 --folder "$app" >/dev/null 2>"$work/listen.err"
+      times >"$work/times" ) &
     listener=$!
 }
 
+# A TCP port another program holds is given up for another.
 run_tcp() {
     local kind=$1 app=$work/app-$1 port start end
     rm -rf "$app"
@@ -116,7 +138,7 @@ run_tcp() {
         wait "$listener" || true
     done
     start=$(now_us)
-    "$simulator" --wait 10 "$kind:$port" "$work/handheld" >/dev/null
+    "${pin[@]}" "$simulator" --wait 10 --ack-timeout "$ack_timeout" "$kind:$port" "$work/handheld" >/dev/null
     wait "$listener"
     end=$(now_us)
     echo "$(((end - start) / 1000)).$(((end - start) % 1000 / 100)) $(children_ms "$work/times")"
@@ -125,7 +147,7 @@ run_tcp() {
 run_serial() {
     local app=$work/app-serial start end line
     rm -rf "$app"
-    "$simulator" --wait 10 --ack-timeout 0.02 pty "$work/handheld" >"$work/simulator.out" &
+    "${pin[@]}" "$simulator" --wait 10 --ack-timeout 0.02 pty "$work/handheld" >"$work/simulator.out" &
     local handheld=$!
     await "$work/simulator.out" "^ready pty "
     line=$(awk '/^ready pty / { print $3 }' "$work/simulator.out")
@@ -137,6 +159,10 @@ run_serial() {
     end=$(now_us)
     echo "$(((end - start) / 1000)).$(((end - start) % 1000 / 100)) $(children_ms "$work/times")"
 }
+
+# The handheld's time-out for an acknowledgement: its own (2 s), and longer
+# under valgrind, where the desktop runs some 50 times slower.
+ack_timeout=2
 
 runs="folder serial-tcp net serial"
 for name in $runs; do : >"$work/time-$name"; done
@@ -163,11 +189,32 @@ for name in serial-tcp net serial; do
     record "ratio_cpu_$name" "$(cut -d' ' -f2 "$work/ratio-$name" | median)"
 done
 
+# ---- Instruction counts ------------------------------------------------------
+
+instructions() { awk '/Collected :/ { print $NF }' "$1"; }
+if [ $callgrind -eq 1 ]; then
+    note "instruction counts"
+    rm -rf "$work/app-folder"
+    valgrind --tool=callgrind --callgrind-out-file="$work/callgrind-folder.out" \
+        "$sync" --quiet --folder "$work/app-folder" "$work/handheld" 2>"$work/callgrind-folder.err"
+    record ir_folder "$(instructions "$work/callgrind-folder.err")"
+    ack_timeout=60
+    for kind in serial-tcp net; do
+        wrap=(valgrind --tool=callgrind --callgrind-out-file="$work/callgrind-$kind.out" --log-file="$work/callgrind-$kind.err")
+        run_tcp "$kind" >/dev/null
+        record "ir_$kind" "$(instructions "$work/callgrind-$kind.err")"
+    done
+    wrap=()
+fi
+
+# ---- Report --------------------------------------------------------------------
+
 target() { [ $quick -eq 1 ] || echo " (target $1)"; }
 percent() { awk -v r="$1" 'BEGIN { printf "%+.1f %%", (r - 1) * 100 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'; }
 cat <<REPORT
 
-Live HotSync benchmark ($( [ $quick -eq 1 ] && echo "quick mode, " )$rounds round(s), $maps typical maps, medians)
+Live HotSync benchmark ($( [ $quick -eq 1 ] && echo "quick mode, " )$rounds round(s), $maps typical maps, medians$( [ ${#pin[@]} -gt 0 ] && echo ", every program on CPU ${pin[2]}"))
 
 folder sync:  wall $(value wall_folder) ms, veltrin-sync's processor time $(value cpu_folder) ms
 REPORT
@@ -178,4 +225,9 @@ $name: wall $(value "wall_$name") ms, processor $(value "cpu_$name") ms$limits
   vs the folder sync, in each round: wall $(percent "$(value "ratio_wall_$name")")$( [ "$name" = serial ] || target "<= +25 %"), processor $(percent "$(value "ratio_cpu_$name")")$( [ "$name" = serial ] || target "<= +10 %")
 REPORT
 done
+if [ $callgrind -eq 1 ]; then
+    cat <<REPORT
+veltrin-sync's instructions: folder sync $(value ir_folder); serial-tcp $(value ir_serial-tcp) ($(percent "$(ratio "$(value ir_serial-tcp)" "$(value ir_folder)")")); net $(value ir_net) ($(percent "$(ratio "$(value ir_net)" "$(value ir_folder)")"))
+REPORT
+fi
 echo "(all figures also in $results)"

@@ -169,9 +169,7 @@ TEST_F(Listen, AHandheldThatFallsSilentEndsTheHotSyncAtTheTimeOutWithTheLibraryW
     EXPECT_EQ(lost, (std::vector<LoggedEntry>{{-1, "The connection to the handheld was lost while reading record 2 "
                                                    "of the database: the handheld did not acknowledge what was sent."}}));
     EXPECT_EQ(result.log.back().activity, 21);
-    std::set<MapIdentity> maps;
-    for (const auto &picture : ReadDataFolderMaps(sandbox.data()).pictures)
-        maps.insert(picture.second);
+    std::set<MapIdentity> maps = MapsIn(sandbox.app());
     EXPECT_EQ(maps.size(), 2u); // the two read before
     KnownMaps known;
     LearnLibrary(sandbox.app(), &known);

@@ -54,20 +54,6 @@ const double LONGEST_SECONDS = 15;
 // length a damaged header claims.
 const long MEMORY_BOUND_KIB = 512 * 1024;
 
-std::set<MapIdentity> MapsIn(const std::string &appFolder) {
-    std::set<MapIdentity> maps;
-    for (const auto &[file, map] : ReadDataFolderMaps(appFolder + "/Data").pictures)
-        maps.insert(map);
-    return maps;
-}
-
-std::string Lines(const Log &log) {
-    std::string text;
-    for (const LoggedEntry &entry : log)
-        text += "  [" + std::to_string(entry.activity) + "] " + entry.text + "\n";
-    return text;
-}
-
 // The conduit's session: the log up to its end entry. What comes after are
 // the live HotSync's own lines (the handheld lost once the conduit was done).
 Log ConduitSession(const Log &log) {
@@ -120,7 +106,7 @@ class LinkFaults : public ::testing::Test {
         hotSync.handheldStatus = hotSync.handheld().Finish(&hotSync.handheldOutput, LONGEST_SECONDS);
         hotSync.desktopResult = hotSync.desktop().End(LONGEST_SECONDS);
         const SyncResult &result = hotSync.desktopResult;
-        std::string context = result.standardError + Lines(result.log) + "the handheld: " + hotSync.handheldOutput;
+        std::string context = result.standardError + LoggedLines(result.log) + "the handheld: " + hotSync.handheldOutput;
 
         ASSERT_TRUE(result.exitStatus == 0 || result.exitStatus == 1) << "exit status " << result.exitStatus << "\n"
                                                                       << context;

@@ -42,9 +42,8 @@ bool FindSignature(SlpScanner *scanner) {
 // The CRC-16 of the protocol (polynomial 0x1021, from 0, most significant bit
 // first) goes a byte at a time: the remainder that each value of the top byte
 // leaves after eight steps is worked out once, at compile time. Every byte of
-// every packet passes through it twice (sent or received, and the
-// acknowledgement's check of repetitions), so the bit-by-bit form was the
-// largest cost of a serial HotSync after the pictures.
+// every packet passes through it, so the bit-by-bit form was the largest cost
+// of a serial HotSync after the pictures.
 struct CrcTable {
     uint16_t value[256];
 };
@@ -110,11 +109,13 @@ bool SlpNextPacket(SlpScanner *scanner, SlpPacket *packet) {
         size_t whole = SLP_HEADER_SIZE + size + SLP_CRC_SIZE;
         if (scanner->length < whole)
             return false;
-        if (SlpCrc16(header, SLP_HEADER_SIZE + size) != BigEndian16(header + SLP_HEADER_SIZE + size)) {
+        uint16_t crc = BigEndian16(header + SLP_HEADER_SIZE + size);
+        if (SlpCrc16(header, SLP_HEADER_SIZE + size) != crc) {
             ++scanner->rejected;
             Drop(scanner, sizeof SIGNATURE);
             continue;
         }
+        packet->crc = crc;
         packet->destination = header[3];
         packet->source = header[4];
         packet->type = header[5];
