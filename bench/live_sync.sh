@@ -43,6 +43,7 @@
 set -euo pipefail
 shopt -s inherit_errexit
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/bench/whole_sync_common.sh"
 build=${VELTRIN_BUILD:-$root/build}
 work=$build/live-sync
 rounds=11
@@ -66,34 +67,15 @@ maps=100
 sync=$build/host/veltrin-sync
 maker=$build/tools/veltrin-handheld
 simulator=$build/tools/simulator/veltrin-simulator
-for program in "$sync" "$maker" "$simulator"; do
-    [ -x "$program" ] || { echo "missing $program: build the project first" >&2; exit 1; }
-done
-if [ $callgrind -eq 1 ] && ! command -v valgrind >/dev/null; then
-    echo "missing valgrind" >&2
-    exit 1
-fi
-
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-export XDG_CONFIG_HOME=$work/config
-mkdir -p "$XDG_CONFIG_HOME"
-results=$work/results.txt
-: >"$results"
-note() { echo "-- $*" >&2; }
-record() { echo "$1 $2" >>"$results"; }
-value() { awk -v key="$1" '$1 == key { print $2 }' "$results" | tail -1; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+require_programs "$sync" "$maker" "$simulator"
+[ $callgrind -eq 0 ] || require_valgrind
+prepare_work "$work"
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
 note "handheld of $maps typical maps"
 "$root/bench/make_description.sh" typical "$maps" >"$work/handheld.txt"
 rm -rf "$work/handheld"
 "$maker" "$work/handheld.txt" "$work/handheld" >/dev/null
-
-# The processor time of the programs a subshell ran, in milliseconds, from
-# the second line of its `times` (children's user and system time).
-children_ms() { awk 'NR == 2 { split($1 " " $2, t, /[ms ]+/); printf "%.3f", (t[1] * 60 + t[2] + t[3] * 60 + t[4]) * 1000 }' "$1"; }
 
 # Waits until the file holds the text; fails after ten seconds.
 await() {
@@ -105,14 +87,18 @@ await() {
     done
 }
 
-# Each run leaves its library in $work/app-NAME and prints "WALL_MS CPU_MS".
+# Each run leaves its library in $work/app-NAME and prints "WALL_MS CPU_MS":
+# the wall time from start to end (microseconds) and veltrin-sync's
+# processor time, which the subshell that ran it wrote to $work/times.
+figures() { echo "$((($2 - $1) / 1000)).$((($2 - $1) % 1000 / 100)) $(children_ms "$work/times")"; }
+
 run_folder() {
-    rm -rf "$work/app-folder"
     local start end
+    rm -rf "$work/app-folder"
     start=$(now_us)
     ( "${pin[@]}" "$sync" --quiet --folder "$work/app-folder" "$work/handheld"; times >"$work/times" )
     end=$(now_us)
-    echo "$(((end - start) / 1000)).$(((end - start) % 1000 / 100)) $(children_ms "$work/times")"
+    figures "$start" "$end"
 }
 
 # veltrin-sync --listen on the transport, in the background, under the
@@ -141,7 +127,7 @@ run_tcp() {
     "${pin[@]}" "$simulator" --wait 10 --ack-timeout "$ack_timeout" "$kind:$port" "$work/handheld" >/dev/null
     wait "$listener"
     end=$(now_us)
-    echo "$(((end - start) / 1000)).$(((end - start) % 1000 / 100)) $(children_ms "$work/times")"
+    figures "$start" "$end"
 }
 
 run_serial() {
@@ -157,7 +143,7 @@ run_serial() {
     wait "$handheld"
     wait "$listener"
     end=$(now_us)
-    echo "$(((end - start) / 1000)).$(((end - start) % 1000 / 100)) $(children_ms "$work/times")"
+    figures "$start" "$end"
 }
 
 # The handheld's time-out for an acknowledgement: its own (2 s), and longer
@@ -212,22 +198,25 @@ fi
 target() { [ $quick -eq 1 ] || echo " (target $1)"; }
 percent() { awk -v r="$1" 'BEGIN { printf "%+.1f %%", (r - 1) * 100 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'; }
+ms() { awk -v t="$1" 'BEGIN { printf "%.1f ms", t }'; }
+millions() { awk -v n="$1" 'BEGIN { printf "%.1f M", n / 1e6 }'; }
 cat <<REPORT
 
 Live HotSync benchmark ($( [ $quick -eq 1 ] && echo "quick mode, " )$rounds round(s), $maps typical maps, medians$( [ ${#pin[@]} -gt 0 ] && echo ", every program on CPU ${pin[2]}"))
 
-folder sync:  wall $(value wall_folder) ms, veltrin-sync's processor time $(value cpu_folder) ms
+folder sync: wall $(ms "$(value wall_folder)"), veltrin-sync's processor time $(ms "$(value cpu_folder)")
 REPORT
 for name in serial-tcp net serial; do
-    limits=$( [ "$name" = serial ] && echo " (for comparison)" || echo "" )
+    if [ "$name" = serial ]; then wall_target="" cpu_target="" aside=" (for comparison)"
+    else wall_target=$(target "<= +25 %") cpu_target=$(target "<= +10 %") aside=""; fi
     cat <<REPORT
-$name: wall $(value "wall_$name") ms, processor $(value "cpu_$name") ms$limits
-  vs the folder sync, in each round: wall $(percent "$(value "ratio_wall_$name")")$( [ "$name" = serial ] || target "<= +25 %"), processor $(percent "$(value "ratio_cpu_$name")")$( [ "$name" = serial ] || target "<= +10 %")
+$name: wall $(ms "$(value "wall_$name")"), processor $(ms "$(value "cpu_$name")")$aside
+  against the folder sync in each round: wall $(percent "$(value "ratio_wall_$name")")$wall_target, processor $(percent "$(value "ratio_cpu_$name")")$cpu_target
 REPORT
 done
 if [ $callgrind -eq 1 ]; then
     cat <<REPORT
-veltrin-sync's instructions: folder sync $(value ir_folder); serial-tcp $(value ir_serial-tcp) ($(percent "$(ratio "$(value ir_serial-tcp)" "$(value ir_folder)")")); net $(value ir_net) ($(percent "$(ratio "$(value ir_net)" "$(value ir_folder)")"))
+veltrin-sync's instructions: folder sync $(millions "$(value ir_folder)"); serial-tcp $(millions "$(value ir_serial-tcp)") ($(percent "$(ratio "$(value ir_serial-tcp)" "$(value ir_folder)")")); net $(millions "$(value ir_net)") ($(percent "$(ratio "$(value ir_net)" "$(value ir_folder)")"))
 REPORT
 fi
 echo "(all figures also in $results)"
