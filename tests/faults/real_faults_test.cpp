@@ -4,6 +4,7 @@
 // HotSync mends the library once the fault is gone. The superuser may write
 // anywhere, so as the superuser veltrin-sync runs without that privilege.
 #include "platform/hotsync_log.h"
+#include "support/handheld_descriptions.h"
 #include "support/log_lines.h"
 #include "support/library_check.h"
 #include "support/png_fixtures.h"
@@ -24,13 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-
-
-const char CATS[] = "map \"Cats\"\nauthor \"Bob\"\ncreated 2001-12-11 15:07\nnode a 20 20 \"Cat\"\n"
-                    "node b 90 60 \"Mouse\"\nlink a b \"chases\"\n";
-const char DOGS[] = "map \"Dogs\"\nauthor \"Al\"\ncreated 2002-01-05 08:00\nnode a 10 10 \"Dog\"\n";
-const char FISH[] = "map \"Fish\"\nauthor \"Kim\"\ncreated 2005-05-05 05:05\nnode a 10 10 \"Fish\"\n";
 
 // Runs veltrin-sync as a user whom file permissions bind.
 void BindByPermissions(SyncSandbox *sandbox) {

@@ -24,20 +24,17 @@
 
 namespace {
 
-const std::string DOGS = "map \"Dogs\"\nauthor \"Al\"\ncreated 2002-01-05 08:00\nnode a 10 10 \"Dog\"\n";
-const std::string ANTS = "map \"Ants\"\nauthor \"Zoe\"\ncreated 2004-02-02 10:10\nnode a 10 10 \"Ant\"\n";
-const std::string FISH = "map \"Fish\"\nauthor \"Kim\"\ncreated 2005-05-05 05:05\nnode a 10 10 \"Fish\"\n";
-// The library holds Cats and Dogs; the handheld Cats again (a record of two
-// PADP fragments), Ants and Fish.
-const std::string BEFORE = CATS + DOGS;
-const std::string HANDHELD = CATS + ANTS + FISH;
+// The library holds Cats and Dogs; the handheld Cats again and Ants (records
+// of two PADP fragments each), and Fish.
+const std::string BEFORE = std::string(CATS) + DOGS;
+const std::string HANDHELD = std::string(CATS) + ANTS + FISH;
 
 // The packets the simulator sends in a clean HotSync of the handheld, so
 // the range of the cuts: ten loop-back tests, the wake-up, the
 // acknowledgement of the init, then an acknowledgement and an answer for
-// each of the 13 requests (the first record in two fragments); over the
-// network the greeting, two opening answers and the 12 answers.
-const int SERIAL_PACKETS = 37;
+// each of the 13 requests (the first two records in two fragments each);
+// over the network the greeting, two opening answers and the 12 answers.
+const int SERIAL_PACKETS = 38;
 const int NET_PACKETS = 15;
 
 // Short time-outs on both sides, so that a HotSync that loses its handheld
@@ -200,7 +197,7 @@ TEST_P(DamagedPacket, LosesNothing) { HotSyncWith(GetParam().transport, GetParam
 
 // Serial packets: 11 the wake-up, 12 the acknowledgement of the init, 14 the
 // answer to the first request, 26 and 27 the two fragments of the first
-// record, 37 the answer to End of Sync. Network messages: 1 the greeting, 2
+// record, 38 the answer to End of Sync. Network messages: 1 the greeting, 2
 // the opening answer, 4 the answer to the first request, 10 the first
 // record, 15 the answer to End of Sync.
 INSTANTIATE_TEST_SUITE_P(
@@ -214,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"crc_of_an_answer", "serial-tcp", {"crc:14"}, Outcome::Recovers},
         FaultCase{"crc_of_a_first_fragment", "serial-tcp", {"crc:26"}, Outcome::Recovers},
         FaultCase{"crc_of_a_last_fragment", "serial-tcp", {"crc:27"}, Outcome::Recovers},
-        FaultCase{"crc_of_the_end", "serial-tcp", {"crc:37"}, Outcome::Recovers},
+        FaultCase{"crc_of_the_end", "serial-tcp", {"crc:38"}, Outcome::Recovers},
         FaultCase{"crc_and_checksum_of_one_record", "serial-tcp", {"crc:26", "checksum:27"}, Outcome::Recovers},
         FaultCase{"wakeup_repeated", "serial-tcp", {"repeat:11"}, Outcome::Recovers},
         FaultCase{"acknowledgement_repeated", "serial-tcp", {"repeat:12"}, Outcome::Recovers},

@@ -20,8 +20,6 @@ namespace {
 
 const std::string DUMP_SCRIPT = VELTRIN_SOURCE_DIR "/tests/tools/dump_palm_database.pl";
 
-const std::string DOGS = "map \"Dogs\"\nauthor \"Al\"\ncreated 2002-01-05 08:00\nnode a 10 10 \"Dog\"\n";
-const std::string OWLS = "map \"Owls\"\nauthor \"Ann\"\ncreated 2003-07-01 21:30\nnode a 10 10 \"Owl\"\n";
 const char REFUSAL[] = "This computer does not take HotSyncs from this handheld. Nothing was synced.\n";
 
 std::vector<std::string> HandheldOptions(const std::vector<std::string> &more) {
@@ -97,7 +95,7 @@ TEST(ListenBusy, TurnsASecondHandheldAwayAndFinishesTheFirst) {
 TEST(ListenKeepListening, ServesTwoHotSyncsInARowAsTwoFolderHotSyncs) {
     SyncSandbox folder, second;
     folder.MakeHandheld(std::string(CATS) + DOGS + OWLS);
-    second.MakeHandheld(DOGS + CATS);
+    second.MakeHandheld(std::string(DOGS) + CATS);
     SyncResult first = folder.Sync();
     SyncResult then = folder.Run({"--folder", folder.app(), second.handheld()}, true);
     ASSERT_EQ(then.exitStatus, 0);

@@ -40,11 +40,6 @@ Log LiveLog(Log log, const std::vector<LoggedEntry> &answered) {
     return log;
 }
 
-const std::string DOGS = "map \"Dogs\"\nauthor \"Al\"\ncreated 2002-01-05 08:00\nnode a 10 10 \"Dog\"\n";
-const std::string OWLS = "map \"Owls\"\nauthor \"Ann\"\ncreated 2003-07-01 21:30\nnode a 10 10 \"Owl\"\n"
-                         "node b 60 10 \"Moon\"\nlink b a \"lights\"\n";
-const std::string ANTS = "map \"Ants\"\nauthor \"Zoe\"\ncreated 2004-02-02 10:10\nnode a 10 10 \"Ant\"\n"
-                         "node b 10 60 \"Hill\"\nlink a b \"builds\"\n";
 
 // Records the conduit refuses or gives up, each as the map file format has it.
 const std::string DAMAGED = "map \"Empty\"\nauthor \"Bob\"\nlength 0\n"
@@ -79,7 +74,7 @@ const HandheldCase HANDHELDS[] = {
     {"deleted_and_archived_maps", "", DELETED + CATS, {}, {}},
     {"deleted_after_its_hotsync", CATS, CATS + std::string("deleted\nlength 1190\n"), {}, {}},
     {"archived_after_its_hotsync", CATS, CATS + std::string("deleted archived\n"), {}, {}},
-    {"second_hotsync", CATS + DOGS + OWLS, CATS + ANTS + DOGS, {}, {}},
+    {"second_hotsync", std::string(CATS) + DOGS + OWLS, std::string(CATS) + ANTS + DOGS, {}, {}},
     {"hostile_texts", "", HOSTILE_TEXTS, {}, {}},
     {"forty_maps", "", ManyMaps(40), {}, {}},
 };

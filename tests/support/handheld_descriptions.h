@@ -9,6 +9,13 @@ std::string SampleMaps();
 
 // "Cats" by Bob: two nodes and a labelled link.
 extern const char CATS[];
+// Small maps of their own authors and creation times: "Dogs" by Al and
+// "Fish" by Kim of one node each, "Ants" by Zoe and "Owls" by Ann of two
+// nodes and a labelled link.
+extern const char DOGS[];
+extern const char FISH[];
+extern const char ANTS[];
+extern const char OWLS[];
 // A map whose name, author, node texts and labels hold markup, quotes,
 // ampersands, control characters and the handheld's 8-bit characters, in
 // the description's escapes: \xHH is the byte of that value (0x01 and 0x1f
