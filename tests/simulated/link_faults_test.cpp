@@ -107,6 +107,10 @@ class LinkFaults : public ::testing::Test {
 
         ASSERT_TRUE(result.exitStatus == 0 || result.exitStatus == 1) << "exit status " << result.exitStatus << "\n"
                                                                       << context;
+        EXPECT_EQ(result.exitStatus == 1, result.standardError.find("veltrin-sync: HotSync finished: ") ==
+                                              std::string::npos)
+            << "the summary says what the exit status says\n"
+            << context;
         EXPECT_LT(hotSync.desktop().peakKib(), MEMORY_BOUND_KIB) << context;
         EXPECT_EQ(LostMaps(live.app(), before, known), std::vector<std::string>{}) << context;
         std::set<MapIdentity> held = MapsIn(live.app());
