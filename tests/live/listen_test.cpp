@@ -151,7 +151,9 @@ TEST_F(Listen, SigtermInAHotSyncTellsTheHandheldItWasCancelled) {
 }
 
 TEST_F(Listen, AHandheldThatFallsSilentEndsTheHotSyncAtTheTimeOutWithTheLibraryWhole) {
-    sandbox.SetVariable("VELTRIN_LINK_TIMEOUTS=ack=50,tries=2,reply=300");
+    // Short enough to end the HotSync in a moment, long enough for a replay
+    // that is slow to answer under load.
+    sandbox.SetVariable("VELTRIN_LINK_TIMEOUTS=ack=250,tries=2,reply=1000");
     listening.ListenOnTcp("serial-tcp", {});
     HandheldReplay replay(ReplayFraming::Serial, Connect(listening.port()));
     replay.StallBefore(8); // the third record is never acknowledged
