@@ -11,10 +11,10 @@
 // library of a folder HotSync.
 #include "simulated_hotsync.h"
 
+#include "platform/hotsync_log.h"
 #include "support/handheld_descriptions.h"
 #include "support/library_check.h"
 #include "support/library_compare.h"
-#include "platform/hotsync_log.h"
 #include "support/log_lines.h"
 
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 // whether the HotSync succeeded.
 #include "simulated_hotsync.h"
 
+#include "platform/hotsync_log.h"
 #include "support/handheld_descriptions.h"
 #include "support/library_compare.h"
-#include "platform/hotsync_log.h"
 #include "support/log_lines.h"
 
 #include <gtest/gtest.h>
