@@ -76,6 +76,7 @@ const HandheldCase HANDHELDS[] = {
     {"archived_after_its_hotsync", CATS, CATS + std::string("deleted archived\n"), {}, {}},
     {"second_hotsync", std::string(CATS) + DOGS + OWLS, std::string(CATS) + ANTS + DOGS, {}, {}},
     {"hostile_texts", "", HOSTILE_TEXTS, {}, {}},
+    {"three_maps", "", std::string(CATS) + DOGS + FISH, {}, {}},
     {"forty_maps", "", ManyMaps(40), {}, {}},
 };
 
