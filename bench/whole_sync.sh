@@ -27,6 +27,7 @@
 set -euo pipefail
 shopt -s inherit_errexit
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/bench/whole_sync_common.sh"
 build=${VELTRIN_BUILD:-$root/build}
 work=$build/whole-sync
 rounds=9
@@ -52,28 +53,12 @@ fi
 sync=$build/host/veltrin-sync
 maker=$build/tools/veltrin-handheld
 floor=$build/bench/veltrin-png-floor
-for program in "$sync" "$maker" "$floor"; do
-    [ -x "$program" ] || { echo "missing $program: build the project first" >&2; exit 1; }
-done
+require_programs "$sync" "$maker" "$floor"
 for tool in /usr/bin/time neato; do
     command -v "$tool" >/dev/null || { echo "missing $tool (packages time, graphviz)" >&2; exit 1; }
 done
-if [ $callgrind -eq 1 ] && ! command -v valgrind >/dev/null; then
-    echo "missing valgrind" >&2
-    exit 1
-fi
-
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-# The host keeps its settings under XDG_CONFIG_HOME: a folder of our own.
-export XDG_CONFIG_HOME=$work/config
-mkdir -p "$XDG_CONFIG_HOME"
-results=$work/results.txt
-: >"$results"
-
-note() { echo "-- $*" >&2; }
-record() { echo "$1 $2" >>"$results"; }
-value() { awk -v key="$1" '$1 == key { print $2 }' "$results" | tail -1; }
+[ $callgrind -eq 0 ] || require_valgrind
+prepare_work "$work"
 
 # ---- Inputs ------------------------------------------------------------------
 
@@ -155,7 +140,6 @@ run_big_handheld() { rm -rf "$work/app-big"; "${wrap[@]}" "$sync" --folder "$wor
 
 # One run: its wall time and the processor time (user and system) of the
 # programs it ran, both in milliseconds.
-children_ms() { awk 'NR == 2 { split($1 " " $2, t, /[ms ]+/); printf "%.3f", (t[1] * 60 + t[2] + t[3] * 60 + t[4]) * 1000 }' "$1"; }
 measure() {
     local start end
     start=$(date +%s%N)
@@ -176,7 +160,6 @@ peak_kib() {
     awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt"
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # libpng alone on the pictures of the last sync: wall and processor time per
 # map in milliseconds, each the median of three rounds.

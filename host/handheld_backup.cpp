@@ -12,11 +12,15 @@
 namespace {
 
 // A record's attribute byte in the file: the flags, then the category, or for
-// a deleted record whether it is archived.
+// a deleted record whether it is archived. A handheld may report an archived
+// record as archived alone; in the file only a deleted record can say so, as
+// the handheld keeps it (deleted, its data kept for the archive).
 uint8_t FileAttributes(const LiveRecord &record) {
     uint8_t flags = record.attributes & PALM_RECORD_FLAGS;
+    if ((record.attributes & PALM_RECORD_ARCHIVED) != 0)
+        return flags | PALM_RECORD_DELETED | PALM_RECORD_ARCHIVED;
     if ((record.attributes & PALM_RECORD_DELETED) != 0)
-        return flags | (record.attributes & PALM_RECORD_ARCHIVED);
+        return flags;
     return flags | (record.category & PALM_RECORD_CATEGORY);
 }
 

@@ -114,14 +114,6 @@ bool WriteJsonLog(HostSession *session) {
     return false;
 }
 
-SyncOutcome OutcomeOfLog(void) {
-    size_t count = HotSyncLogCount();
-    if (count == 0 || HotSyncLogActivity(count - 1) != LOG_SYNC_FAILED)
-        return SyncOutcome::Finished;
-    return std::strcmp(HotSyncLogText(count - 1), HOTSYNC_INTERRUPTED) == 0 ? SyncOutcome::Interrupted
-                                                                              : SyncOutcome::Failed;
-}
-
 // The stop step at the yield after a signal: the HotSync ends here, between
 // two of the conduit's stages, with its log, lock and summary seen to.
 void StopInterruptedSession(void) {
@@ -130,6 +122,14 @@ void StopInterruptedSession(void) {
 }
 
 } // namespace
+
+SyncOutcome OutcomeOfLog(void) {
+    size_t count = HotSyncLogCount();
+    if (count == 0 || HotSyncLogActivity(count - 1) != LOG_SYNC_FAILED)
+        return SyncOutcome::Finished;
+    return std::strcmp(HotSyncLogText(count - 1), HOTSYNC_INTERRUPTED) == 0 ? SyncOutcome::Interrupted
+                                                                              : SyncOutcome::Failed;
+}
 
 int PrepareSession(HostSession *session) {
     SyncOptions &options = session->options;
@@ -207,6 +207,11 @@ int FinishSession(HostSession *session) {
     bool failed = outcome != SyncOutcome::Finished || !logWritten || session->endFailed;
     if (session->options.quiet && failed)
         PrintWarnings(*session);
+    // A conduit that finished in a HotSync that failed after it (the log not
+    // written, the handheld lost at the end) is summed up as the failure the
+    // exit status reports.
+    if (failed && outcome == SyncOutcome::Finished)
+        outcome = SyncOutcome::Failed;
     if (!session->options.quiet || failed)
         PrintMessage(SummaryLine(outcome, session->library, session->picturesBefore, charset));
     CloseLocaleCharset(&charset);

@@ -8,6 +8,7 @@
 
 #include "folder_lock.h"
 #include "sync_options.h"
+#include "sync_summary.h"
 
 #include "conduit/conduit_exports.h"
 
@@ -43,6 +44,10 @@ int LockLibrary(HostSession *session);
 // The conduit's OpenConduit on the handheld the Sync Manager serves, the
 // progress line shown, the stop step armed for a signal.
 void RunConduit(HostSession *session, void (*stop)(void));
+// How the conduit's session ended, by its log: failed (or interrupted) only
+// when its last entry is a failed end, as a session that does nothing ends
+// without an end entry.
+SyncOutcome OutcomeOfLog(void);
 // After the conduit: log, JSON Lines, lock let go, summary; answers the exit status.
 int FinishSession(HostSession *session);
 

@@ -5,7 +5,6 @@
 #include "terminal_text.h"
 
 #include "platform/hotsync_log.h"
-#include "platform/posix/hotsync_log_store.h"
 #include "platform/posix/live_handheld.h"
 
 #include <cstdlib>
@@ -69,16 +68,6 @@ void TurnDown(DlpLink *link, const char *handheldText) {
     EndWithHandheld(link, DLP_END_OTHER);
 }
 
-// Whether the conduit's session ended as a success: its last end entry.
-bool ConduitSucceeded(void) {
-    for (size_t i = HotSyncLogCount(); i > 0; --i) {
-        int32_t activity = HotSyncLogActivity(i - 1);
-        if (activity == LOG_SYNC_DONE || activity == LOG_SYNC_FAILED)
-            return activity == LOG_SYNC_DONE;
-    }
-    return false;
-}
-
 // After the conduit: its log to the handheld, the end of the sync, the live
 // handheld detached. A link that failed before the end makes the HotSync a
 // failure whatever the conduit logged.
@@ -138,7 +127,8 @@ int RunLiveSession(HostSession *session, DlpLink *link) {
     runningLink = link;
     AttachLiveHandheld(link);
     RunConduit(session, StopLiveSession);
-    EndLiveHotSync(session, link, ConduitSucceeded() ? DLP_END_NORMAL : DLP_END_OTHER);
+    // The handheld hears the outcome the exit status gives.
+    EndLiveHotSync(session, link, OutcomeOfLog() == SyncOutcome::Finished ? DLP_END_NORMAL : DLP_END_OTHER);
     WriteBackup(session);
     return FinishSession(session);
 }

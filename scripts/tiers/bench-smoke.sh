@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The benchmarks' smoke run: every benchmark of veltrin_bench once with a tiny
-# minimum time, and the whole-sync script in its quick mode (small handhelds
-# and libraries, one round, one instruction count), so that both keep working.
+# minimum time, the whole-sync script in its quick mode (small handhelds and
+# libraries, one round, one instruction count) and the live HotSync script in
+# its quick mode (ten maps over each transport, one round), so that all keep
+# working.
 # The figures of such a run mean nothing; bench/README.md says how to measure.
 # Uses the plain build in build/; bounded in time.
 set -euo pipefail
@@ -23,4 +25,6 @@ echo "-- veltrin_bench, one pass"
 run timeout 120 "$build/bench/veltrin_bench" --benchmark_min_time=0.001
 echo "-- whole-sync script, quick mode"
 run timeout 120 "$root/bench/whole_sync.sh" --quick --work "$build/whole-sync-quick"
+echo "-- live HotSync script, quick mode"
+run timeout 120 "$root/bench/live_sync.sh" --quick --work "$build/live-sync-quick"
 echo "benchmarks work"

@@ -4,6 +4,7 @@
 // --quiet, the closing summary on standard error, and the warnings it gives
 // in Linux terms before a HotSync.
 #include "platform/hotsync_log.h"
+#include "support/handheld_descriptions.h"
 #include "support/json_log.h"
 #include "support/log_lines.h"
 #include "support/sync_runner.h"
@@ -21,8 +22,6 @@ namespace {
 
 typedef std::vector<std::string> Words;
 
-const char CATS[] = "map \"Cats\"\nauthor \"Bob\"\ncreated 2001-12-11 15:07\nnode cat 20 20 \"Cat\"\n"
-                    "node mouse 90 60 \"Mouse\"\nlink cat mouse \"chases\"\n";
 // Given up for its size, and refused for its empty author.
 const char TOO_LARGE[] = "map \"Far\"\nauthor \"Bob\"\nnode a 0 10\nnode b 2174 10\n";
 const char INVALID[] = "map \"Bad\"\nauthor \"\"\n";

@@ -4,6 +4,7 @@
 // texts as a reader can take them, the pages show the texts as typed and no
 // markup of theirs, and a second HotSync knows the map by its PNG file.
 #include "platform/hotsync_log.h"
+#include "support/handheld_descriptions.h"
 #include "support/sync_runner.h"
 
 #include <gtest/gtest.h>
@@ -14,18 +15,6 @@
 namespace {
 
 typedef std::vector<std::string> Names;
-
-// Texts in the description's escapes: \xHH is the byte of that value (0x01
-// and 0x1f are control characters; 0xe9, 0x80, 0x85, 0x9d and 0xff are
-// characters of the handheld's code page 1252: e acute, the euro sign, the
-// ellipsis, a byte the code page leaves undefined, y diaeresis).
-const char HOSTILE[] = "map \"<b>Caf\\xe9</b> & \\\"Q\\\"\\x01\"\n"
-                       "author \"O'Neil <i>\\x80\\x09\"\n"
-                       "created 2005-11-02 19:45\n"
-                       "node a 10 20 \"a&b <c>\"\n"
-                       "node b 60 20 \"\\\"x\\\"\\x7f\\x9d\\xff\"\n"
-                       "link a b \"\\x1f<&>\\x85\"\n"
-                       "link b a\n";
 
 const Names FILES = {"bCafbQONeili.html", "bCafbQONeili.png", "bCafbQONeili.xml"};
 
@@ -83,7 +72,7 @@ const char SHOWN_AUTHOR[] = "O'Neil <i>\xc2\x80\xc2\xa0\xc2\xa0\xc2\xa0\xc2\xa0"
 class HostileTextsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        sandbox.MakeHandheld(HOSTILE);
+        sandbox.MakeHandheld(HOSTILE_TEXTS);
         SyncResult result = sandbox.Sync();
         ASSERT_EQ(result.exitStatus, 0) << result.output;
         ASSERT_EQ(result.log.back(), (LoggedEntry{LOG_SYNC_DONE, "Veltrin Win conduit 1.0.2"}));

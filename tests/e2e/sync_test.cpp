@@ -2,6 +2,7 @@
 // veltrin-handheld: the session's log, the exit status and the files of the
 // library, for the cases a user meets.
 #include "platform/hotsync_log.h"
+#include "support/handheld_descriptions.h"
 #include "support/log_lines.h"
 #include "support/sync_runner.h"
 
@@ -28,13 +29,6 @@ LoggedEntry TooOld(int number) {
                        "and download and install a new version of Veltrin. (Err #" +
                            std::to_string(number) + ")"};
 }
-
-const char CATS[] = "map \"Cats\"\n"
-                    "author \"Bob\"\n"
-                    "created 2001-12-11 15:07\n"
-                    "node cat 20 20 \"Cat\"\n"
-                    "node mouse 90 60 \"Mouse\"\n"
-                    "link cat mouse \"chases\"\n";
 
 const Names CATS_FILES = {"CatsBob.html", "CatsBob.png", "CatsBob.xml"};
 const Names LIBRARY = {"Data", "Images", "View your Veltrins.html"};

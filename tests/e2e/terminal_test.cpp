@@ -3,6 +3,7 @@
 // set, no control byte of theirs let through, so that a map's author cannot
 // print a line of the session's own, the conduit's own line breaks kept
 // readable, and the progress line on a terminal only.
+#include "support/handheld_descriptions.h"
 #include "support/log_lines.h"
 #include "support/sync_runner.h"
 
@@ -12,8 +13,6 @@
 
 namespace {
 
-const char CATS[] = "map \"Cats\"\nauthor \"Bob\"\ncreated 2001-12-11 15:07\nnode cat 20 20 \"Cat\"\n"
-                    "node mouse 90 60 \"Mouse\"\nlink cat mouse \"chases\"\n";
 // Two maps too large for the desktop, so that the log names them: an
 // author of 24 bytes that would print a forged closing line, and a name of
 // an escape sequence, a backspace, a carriage return, a delete and a byte

@@ -14,6 +14,7 @@
 #include "platform/posix/file_fault_control.h"
 #include "support/conduit_fixture.h"
 #include "support/library_check.h"
+#include "support/log_lines.h"
 #include "support/png_fixtures.h"
 #include "support/process_state.h"
 #include "support/test_support.h"
@@ -81,13 +82,6 @@ std::string StateOf(const FolderFiles &files) {
     return state;
 }
 
-std::string Lines(const Log &log) {
-    std::string text;
-    for (const LoggedEntry &entry : log)
-        text += "  [" + std::to_string(entry.activity) + "] " + entry.text + "\n";
-    return text;
-}
-
 class FaultPointsTest : public ConduitTest, public ::testing::WithParamInterface<std::tuple<FaultMode, int>> {
   protected:
     void SetUp() override {
@@ -111,7 +105,7 @@ class FaultPointsTest : public ConduitTest, public ::testing::WithParamInterface
             described_.push_back(DescribeFileOperation(k));
         RecordFileOperations(false);
         ResetFileOperations();
-        ASSERT_EQ(cleanLog_.back().activity, LOG_SYNC_DONE) << Lines(cleanLog_);
+        ASSERT_EQ(cleanLog_.back().activity, LOG_SYNC_DONE) << LoggedLines(cleanLog_);
         clean_ = ReadFolderFiles(App());
         LearnLibrary(App(), &known_);
         // A map converted in the run moved to another file name.
@@ -186,7 +180,7 @@ TEST_P(FaultPointsTest, EveryFailingOperationLosesNothingAndTheNextHotSyncMendsI
         if (mended.insert(StateOf(ReadFolderFiles(App()))).second) {
             Log repair = SyncAndLog();
             if (repair.back().activity != LOG_SYNC_DONE)
-                problems.push_back("the next HotSync did not end well:\n" + Lines(repair));
+                problems.push_back("the next HotSync did not end well:\n" + LoggedLines(repair));
             for (const std::string &problem : LibraryProblems(App(), afterMaps_, known_))
                 problems.push_back("after the next HotSync: " + problem);
         }
@@ -195,7 +189,7 @@ TEST_P(FaultPointsTest, EveryFailingOperationLosesNothingAndTheNextHotSyncMendsI
             std::string text;
             for (const std::string &problem : problems)
                 text += "  " + problem + "\n";
-            ADD_FAILURE() << where << ":\n" << text << "log of the failing run:\n" << Lines(log);
+            ADD_FAILURE() << where << ":\n" << text << "log of the failing run:\n" << LoggedLines(log);
         }
     }
     std::printf("%s: %lu of %lu file operations failed in turn, %zu states mended\n", mode.name, tried, operations_,

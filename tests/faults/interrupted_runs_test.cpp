@@ -44,13 +44,6 @@ const char REFUSAL[] = "You have two Veltrins with the same names";
 
 enum Version { VERSION_OLD, VERSION_NEW };
 
-std::string Lines(const Log &log) {
-    std::string text;
-    for (const LoggedEntry &entry : log)
-        text += "  [" + std::to_string(entry.activity) + "] " + entry.text + "\n";
-    return text;
-}
-
 class InterruptedRunsTest : public ConduitTest {
   protected:
     // The versions' whole files, learnt from HotSyncs that went well; the
@@ -126,7 +119,7 @@ class InterruptedRunsTest : public ConduitTest {
     std::vector<std::string> Problems(const Log &log, const std::map<MapIdentity, Version> &expected) {
         std::vector<std::string> problems;
         if (log.empty() || !(log.back() == DONE))
-            problems.push_back("the HotSync after did not end well:\n" + Lines(log));
+            problems.push_back("the HotSync after did not end well:\n" + LoggedLines(log));
         for (const LoggedEntry &entry : log)
             if (entry.text.find(REFUSAL) != std::string::npos)
                 problems.push_back("a refusal of twins was logged");

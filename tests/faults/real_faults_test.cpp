@@ -4,6 +4,7 @@
 // HotSync mends the library once the fault is gone. The superuser may write
 // anywhere, so as the superuser veltrin-sync runs without that privilege.
 #include "platform/hotsync_log.h"
+#include "support/handheld_descriptions.h"
 #include "support/log_lines.h"
 #include "support/library_check.h"
 #include "support/png_fixtures.h"
@@ -24,28 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-
-
-const char CATS[] = "map \"Cats\"\nauthor \"Bob\"\ncreated 2001-12-11 15:07\nnode a 20 20 \"Cat\"\n"
-                    "node b 90 60 \"Mouse\"\nlink a b \"chases\"\n";
-const char DOGS[] = "map \"Dogs\"\nauthor \"Al\"\ncreated 2002-01-05 08:00\nnode a 10 10 \"Dog\"\n";
-const char FISH[] = "map \"Fish\"\nauthor \"Kim\"\ncreated 2005-05-05 05:05\nnode a 10 10 \"Fish\"\n";
-
-std::string Lines(const Log &log) {
-    std::string text;
-    for (const LoggedEntry &entry : log)
-        text += "  [" + std::to_string(entry.activity) + "] " + entry.text + "\n";
-    return text;
-}
-
-// The maps of a library's pictures.
-std::set<MapIdentity> MapsIn(const std::string &appFolder) {
-    std::set<MapIdentity> maps;
-    for (const auto &[file, map] : ReadDataFolderMaps(appFolder + "/Data").pictures)
-        maps.insert(map);
-    return maps;
-}
 
 // Runs veltrin-sync as a user whom file permissions bind.
 void BindByPermissions(SyncSandbox *sandbox) {
@@ -291,7 +270,7 @@ TEST(FullFileSystemTest, AFullDiskLosesNoMapAndTheNextHotSyncAfterRoomIsMadeMend
 
     sandbox.MakeHandheld(everything);
     SyncResult full = sandbox.Sync();
-    std::string context = Lines(full.log);
+    std::string context = LoggedLines(full.log);
     bool told = std::count(full.log.begin(), full.log.end(),
                            Error("We had problems writing the graphic for your Veltrin.", 0)) +
                     std::count(full.log.begin(), full.log.end(), Error("We can't create the file for your Veltrin.", 0)) +

@@ -1,9 +1,10 @@
 // The CMP opening of a serial HotSync: the speed chosen for a wake-up, and
 // the exchange itself against the recorded one.
 #include "platform/posix/link/cmp_handshake.h"
-#include "read_veltrin.h"
+#include "support/hotsync/read_veltrin.h"
 #include "support/socket_peer.h"
-#include "support/recordings.h"
+#include "support/hotsync/framing.h"
+#include "support/hotsync/recordings.h"
 
 #include <gtest/gtest.h>
 
@@ -77,18 +78,18 @@ TEST_F(CmpExchange, AnswersTheRecordedWakeupAsTheRecordedDesktopDid) {
 
 TEST_F(CmpExchange, RefusesAnUnknownVersionWithAnAbort) {
     std::string wakeup = FromHex("0110020000000001c200");
-    peer.Send(HandheldPacket(2, 0xFF, PadpBody(PADP_DATA, PADP_FIRST | PADP_LAST, 10, wakeup)) +
-              HandheldPacket(2, 0xFF, PadpBody(PADP_ACK, PADP_FIRST | PADP_LAST, 10, "")));
+    peer.Send(MakeSlpPacket(2, 0xFF, MakePadpBody(PADP_DATA, PADP_FIRST | PADP_LAST, 10, wakeup)) +
+              MakeSlpPacket(2, 0xFF, MakePadpBody(PADP_ACK, PADP_FIRST | PADP_LAST, 10, "")));
     CmpResult result = AnswerCmpWakeup(&link, 115200, DeadlineAfter(500));
     EXPECT_EQ(result.status, CMP_REFUSED);
     std::string sent = peer.Take();
     std::string abort = FromHex("03000101000000000000");
-    EXPECT_NE(sent.find(HandheldPacket(2, 0xFF, PadpBody(PADP_DATA, PADP_FIRST | PADP_LAST, 10, abort))),
+    EXPECT_NE(sent.find(MakeSlpPacket(2, 0xFF, MakePadpBody(PADP_DATA, PADP_FIRST | PADP_LAST, 10, abort))),
               std::string::npos);
 }
 
 TEST_F(CmpExchange, PassesOverOtherMessagesAndGivesUpAtTheDeadline) {
-    peer.Send(HandheldPacket(2, 0x01, PadpBody(PADP_DATA, PADP_FIRST | PADP_LAST, 4, FromHex("92000000"))));
+    peer.Send(MakeSlpPacket(2, 0x01, MakePadpBody(PADP_DATA, PADP_FIRST | PADP_LAST, 4, FromHex("92000000"))));
     int64_t started = MonotonicMilliseconds();
     CmpResult result = AnswerCmpWakeup(&link, 115200, DeadlineAfter(100));
     EXPECT_EQ(result.status, CMP_NO_WAKEUP);

@@ -2,9 +2,10 @@
 // recorded desktops did, failing for good at the first broken exchange, and
 // kept alive while the conduit works.
 #include "platform/posix/link/dlp_link.h"
-#include "read_veltrin.h"
+#include "support/hotsync/read_veltrin.h"
 #include "support/socket_peer.h"
-#include "support/recordings.h"
+#include "support/hotsync/framing.h"
+#include "support/hotsync/recordings.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,11 @@ class Link : public ::testing::Test {
 };
 
 TEST_F(Link, NetworkLinkOpensAndCallsAsRecorded) {
-    std::vector<RecordedEvent> events = LoadRecording("no-op-test.net");
+    std::vector<RecordedBytes> events = LoadRecording("no-op-test.net");
     std::string handheld = SentBy(events, true);
     std::string desktop = SentBy(events, false);
     std::vector<std::string> answers = NetSyncMessages(handheld);
-    peer.Send(handheld.substr(0, 28 + 56 + 14) + NetSyncFramed(3, answers[3]));
+    peer.Send(handheld.substr(0, 28 + 56 + 14) + MakeNetSyncMessage(3, answers[3]));
     ASSERT_EQ(OpenNetworkLink(&link, peer.desktop(), QuickTiming(), DeadlineAfter(500)), LINK_OPENED);
     DlpMessageView view;
     ASSERT_EQ(Call(ReadSysInfoRequest(), &view), DLP_CALL_ANSWERED);
@@ -59,11 +60,11 @@ TEST_F(Link, AConnectionClosedBeforeItsOpeningIsNoHotSync) {
 }
 
 TEST_F(Link, WhatComesFirstOnANetworkIsAHotSyncOnlyWhenItIsTheOpening) {
-    peer.Send(NetSyncFramed(0xFF, FromHex("12345678"))); // no opening
+    peer.Send(MakeNetSyncMessage(0xFF, FromHex("12345678"))); // no opening
     EXPECT_EQ(OpenNetworkLink(&link, peer.desktop(), QuickTiming(), DeadlineAfter(500)), LINK_NOT_STARTED);
     SocketPeer cut;
     std::vector<std::string> opening = NetSyncMessages(SentBy(LoadRecording("no-op-test.net"), true));
-    cut.Send(NetSyncFramed(0xFF, opening[0]));
+    cut.Send(MakeNetSyncMessage(0xFF, opening[0]));
     cut.Close(); // a HotSync that began and broke off
     EXPECT_EQ(OpenNetworkLink(&link, cut.desktop(), QuickTiming(), DeadlineAfter(500)), LINK_REFUSED);
     EXPECT_EQ(link.failure, "the connection was closed");
@@ -74,12 +75,12 @@ TEST_F(Link, FailsForGoodAtTheFirstBrokenExchange) {
     link.stream = peer.desktop();
     link.timing = QuickTiming();
     link.transaction = 2;
-    peer.Send(NetSyncFramed(9, FromHex("92000000"))); // the answer of another transaction
+    peer.Send(MakeNetSyncMessage(9, FromHex("92000000"))); // the answer of another transaction
     DlpMessageView view;
     EXPECT_EQ(Call(ReadSysInfoRequest(), &view), DLP_CALL_LINK_FAILED);
     EXPECT_EQ(link.failure, "the handheld's message was garbled");
     peer.Take();
-    peer.Send(NetSyncFramed(4, FromHex("90000000")));
+    peer.Send(MakeNetSyncMessage(4, FromHex("90000000")));
     EXPECT_EQ(Call(ReadUserInfoRequest(), &view), DLP_CALL_LINK_FAILED);
     EXPECT_EQ(peer.Take(), ""); // nothing more was sent
 }
@@ -89,7 +90,7 @@ TEST_F(Link, AGarbledOrMismatchedAnswerFailsTheLink) {
     link.stream = peer.desktop();
     link.timing = QuickTiming();
     link.transaction = 2;
-    peer.Send(NetSyncFramed(3, FromHex("99000000")));
+    peer.Send(MakeNetSyncMessage(3, FromHex("99000000")));
     DlpMessageView view;
     EXPECT_EQ(Call(ReadSysInfoRequest(), &view), DLP_CALL_LINK_FAILED);
     EXPECT_EQ(link.failure, "the handheld answered another request");
@@ -107,7 +108,7 @@ TEST_F(Link, IsKeptAliveOnlyWhenNothingHasPassedForAWhile) {
     EXPECT_EQ(peer.Take(), "");
     link.lastExchange -= 60000;
     KeepDlpLinkAlive(&link);
-    EXPECT_EQ(ToHex(peer.Take()), ToHex(HandheldPacket(2, 5, FromHex("04c00000"))));
+    EXPECT_EQ(ToHex(peer.Take()), ToHex(MakeSlpPacket(2, 5, FromHex("04c00000"))));
 
     SocketPeer network;
     DlpLink netLink;
@@ -115,10 +116,10 @@ TEST_F(Link, IsKeptAliveOnlyWhenNothingHasPassedForAWhile) {
     netLink.stream = network.desktop();
     netLink.timing = QuickTiming();
     netLink.transaction = 5;
-    network.Send(NetSyncFramed(6, FromHex("ae000000")));
+    network.Send(MakeNetSyncMessage(6, FromHex("ae000000")));
     KeepDlpLinkAlive(&netLink);
     EXPECT_FALSE(netLink.failed);
-    EXPECT_EQ(ToHex(network.Take()), ToHex(NetSyncFramed(6, FromHex("2e00"))));
+    EXPECT_EQ(ToHex(network.Take()), ToHex(MakeNetSyncMessage(6, FromHex("2e00"))));
 }
 
 } // namespace

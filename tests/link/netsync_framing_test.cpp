@@ -3,7 +3,8 @@
 #include "platform/posix/link/netsync_framing.h"
 #include "platform/posix/link/link_timing.h"
 #include "support/socket_peer.h"
-#include "support/recordings.h"
+#include "support/hotsync/framing.h"
+#include "support/hotsync/recordings.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ class NetSync : public ::testing::Test {
 };
 
 TEST_F(NetSync, ReadsAndWritesFramedMessages) {
-    peer.Send(NetSyncFramed(3, FromHex("92020000")) + NetSyncFramed(4, std::string(60000, 'r')));
+    peer.Send(MakeNetSyncMessage(3, FromHex("92020000")) + MakeNetSyncMessage(4, std::string(60000, 'r')));
     std::string message;
     uint8_t transaction = 0;
     ASSERT_EQ(Read(&message, &transaction), NETSYNC_OK);
@@ -67,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadCase> &info) { return std::string(info.param.name); });
 
 TEST_F(NetSync, AnswersTheOpeningAsTheRecordedDesktopDid) {
-    std::vector<RecordedEvent> events = LoadRecording("no-op-test.net");
+    std::vector<RecordedBytes> events = LoadRecording("no-op-test.net");
     std::string handheld = SentBy(events, true);
     std::vector<std::string> desktop = NetSyncMessages(SentBy(events, false));
     peer.Send(handheld.substr(0, (6 + 22) + (6 + 50) + (6 + 8))); // the handheld's three opening messages
@@ -77,12 +78,12 @@ TEST_F(NetSync, AnswersTheOpeningAsTheRecordedDesktopDid) {
     EXPECT_EQ(transaction, 2);
     EXPECT_TRUE(began);
     std::string sent = peer.Take();
-    EXPECT_EQ(ToHex(sent), ToHex(NetSyncFramed(1, desktop[0]) + NetSyncFramed(2, desktop[1])));
+    EXPECT_EQ(ToHex(sent), ToHex(MakeNetSyncMessage(1, desktop[0]) + MakeNetSyncMessage(2, desktop[1])));
     EXPECT_EQ(ToHex(desktop[0]), ToHex(std::string((const char *)NETSYNC_DESKTOP_OPENING_1, 50)));
 }
 
 TEST_F(NetSync, RefusesAnOpeningThatIsNotOne) {
-    peer.Send(NetSyncFramed(0xFF, FromHex("12010000")));
+    peer.Send(MakeNetSyncMessage(0xFF, FromHex("12010000")));
     uint8_t transaction = 0;
     bool began = false;
     EXPECT_EQ(AnswerNetSyncOpening(peer.desktop(), DeadlineAfter(500), 200, &transaction, &began), NETSYNC_MALFORMED);

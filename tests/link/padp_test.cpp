@@ -3,9 +3,10 @@
 // retransmission, repetitions acknowledged again, time-outs, an abort.
 #include "platform/posix/link/link_stop.h"
 #include "platform/posix/link/padp_link.h"
-#include "read_veltrin.h"
+#include "support/hotsync/read_veltrin.h"
 #include "support/socket_peer.h"
-#include "support/recordings.h"
+#include "support/hotsync/framing.h"
+#include "support/hotsync/recordings.h"
 
 #include <gtest/gtest.h>
 
@@ -165,12 +166,12 @@ TEST_F(PadpTransfer, CutsALongMessageIntoFragments) {
     std::string message(2500, 'm');
     for (unsigned offset : {0u, 1024u, 2048u}) {
         unsigned flags = offset == 0 ? PADP_FIRST : offset == 2048 ? PADP_LAST : 0;
-        peer.Send(HandheldPacket(2, 9, PadpBody(PADP_ACK, flags, offset == 0 ? 2500 : offset, "")));
+        peer.Send(MakeSlpPacket(2, 9, MakePadpBody(PADP_ACK, flags, offset == 0 ? 2500 : offset, "")));
     }
     EXPECT_EQ(Send(9, message), PADP_OK);
-    std::string expected = HandheldPacket(2, 9, PadpBody(PADP_DATA, PADP_FIRST, 2500, message.substr(0, 1024))) +
-                           HandheldPacket(2, 9, PadpBody(PADP_DATA, 0, 1024, message.substr(1024, 1024))) +
-                           HandheldPacket(2, 9, PadpBody(PADP_DATA, PADP_LAST, 2048, message.substr(2048)));
+    std::string expected = MakeSlpPacket(2, 9, MakePadpBody(PADP_DATA, PADP_FIRST, 2500, message.substr(0, 1024))) +
+                           MakeSlpPacket(2, 9, MakePadpBody(PADP_DATA, 0, 1024, message.substr(1024, 1024))) +
+                           MakeSlpPacket(2, 9, MakePadpBody(PADP_DATA, PADP_LAST, 2048, message.substr(2048)));
     EXPECT_EQ(ToHex(peer.Take()), ToHex(expected));
 }
 
@@ -178,7 +179,7 @@ TEST_F(PadpTransfer, WhileWaitingAcknowledgesRepeatsButNotAnAnswerAhead) {
     // The handheld repeats its answer to transaction 1 and, before the
     // acknowledgement of transaction 2, sends an answer for 2 that must come again.
     std::string oldAnswer = RecordedPadp(true, PADP_DATA, 1, PADP_FIRST | PADP_LAST);
-    std::string early = HandheldPacket(2, 2, PadpBody(PADP_DATA, PADP_FIRST | PADP_LAST, 4, FromHex("90000000")));
+    std::string early = MakeSlpPacket(2, 2, MakePadpBody(PADP_DATA, PADP_FIRST | PADP_LAST, 4, FromHex("90000000")));
     peer.Send(oldAnswer + early + RecordedPadp(true, PADP_ACK, 2, PADP_FIRST | PADP_LAST));
     std::string request = RecordedPadp(false, PADP_DATA, 2, PADP_FIRST | PADP_LAST);
     ASSERT_EQ(Send(2, PayloadOf(request)), PADP_OK);
@@ -192,7 +193,7 @@ TEST_F(PadpTransfer, WhileWaitingAcknowledgesRepeatsButNotAnAnswerAhead) {
 TEST_F(PadpTransfer, AcknowledgesOtherTransactionsWithoutTakingThem) {
     std::string stale = RecordedPadp(true, PADP_DATA, 1, PADP_FIRST | PADP_LAST);
     std::string answer = RecordedPadp(true, PADP_DATA, 2, PADP_FIRST | PADP_LAST);
-    peer.Send(stale + HandheldPacket(3, 7, "") + answer);
+    peer.Send(stale + MakeSlpPacket(3, 7, "") + answer);
     std::string message;
     ASSERT_EQ(Receive(2, &message), PADP_OK);
     EXPECT_EQ(message, PayloadOf(answer));
@@ -224,16 +225,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"silence", "", false, PADP_NO_ANSWER},
         FailureCase{"silence_after_the_first_piece",
-                    HandheldPacket(2, 4, PadpBody(PADP_DATA, PADP_FIRST, 2000, std::string(1024, 'a'))), false,
+                    MakeSlpPacket(2, 4, MakePadpBody(PADP_DATA, PADP_FIRST, 2000, std::string(1024, 'a'))), false,
                     PADP_NO_ANSWER},
         FailureCase{"hang_up", "", true, PADP_CLOSED},
-        FailureCase{"abort", HandheldPacket(2, 4, PadpBody(PADP_ABORT, PADP_FIRST | PADP_LAST, 0, "")), false,
+        FailureCase{"abort", MakeSlpPacket(2, 4, MakePadpBody(PADP_ABORT, PADP_FIRST | PADP_LAST, 0, "")), false,
                     PADP_ABORTED},
         FailureCase{"announced_past_the_limit",
-                    HandheldPacket(2, 4, PadpBody(PADP_DATA, PADP_FIRST | PADP_LONG_FORM, 0x40000000, "big")), false,
+                    MakeSlpPacket(2, 4, MakePadpBody(PADP_DATA, PADP_FIRST | PADP_LONG_FORM, 0x40000000, "big")), false,
                     PADP_TOO_LARGE},
         FailureCase{"pieces_that_do_not_fit",
-                    HandheldPacket(2, 4, PadpBody(PADP_DATA, PADP_FIRST | PADP_LAST, 2, "three")), false,
+                    MakeSlpPacket(2, 4, MakePadpBody(PADP_DATA, PADP_FIRST | PADP_LAST, 2, "three")), false,
                     PADP_MALFORMED}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
@@ -246,7 +247,7 @@ TEST_F(PadpTransfer, AStopRequestEndsTheWaitAtOnce) {
 
 TEST_F(PadpTransfer, TickleIsAnUnacknowledgedEmptyFragment) {
     EXPECT_EQ(SendPadpTickle(&link, 5), PADP_OK);
-    EXPECT_EQ(ToHex(peer.Take()), ToHex(HandheldPacket(2, 5, PadpBody(PADP_TICKLE, PADP_FIRST | PADP_LAST, 0, ""))));
+    EXPECT_EQ(ToHex(peer.Take()), ToHex(MakeSlpPacket(2, 5, MakePadpBody(PADP_TICKLE, PADP_FIRST | PADP_LAST, 0, ""))));
 }
 
 } // namespace

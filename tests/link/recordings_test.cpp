@@ -10,7 +10,8 @@
 #include "platform/posix/link/padp_link.h"
 #include "platform/posix/link/slp_packet.h"
 #include "support/socket_peer.h"
-#include "support/recordings.h"
+#include "support/hotsync/framing.h"
+#include "support/hotsync/recordings.h"
 #include "support/test_support.h"
 #include "tools/handheld_description.h"
 #include "tools/map_record_bytes.h"
@@ -99,9 +100,9 @@ struct Session {
 };
 
 Session Decode(const std::string &name) {
-    std::vector<RecordedEvent> events = LoadRecording(name);
+    std::vector<RecordedBytes> events = LoadRecording(name);
     Session session;
-    if (FramingOf(name) == RECORDED_SERIAL) {
+    if (IsSerialRecording(name)) {
         size_t packets = 0;
         session.handheld = SerialMessages(SentBy(events, true), &packets);
         EXPECT_EQ(packets, SerialPackets(SentBy(events, true)).size());
@@ -165,7 +166,7 @@ TEST_P(Recording, EveryMessageDecodesAndPairsWithItsRequest) {
 
 TEST_P(Recording, TheOpeningIsTheProtocolsOwn) {
     Session session = Decode(GetParam());
-    if (FramingOf(GetParam()) == RECORDED_SERIAL) {
+    if (IsSerialRecording(GetParam())) {
         CmpPacket wakeup, init;
         ASSERT_TRUE(DecodeCmpPacket(session.handheld[0].bytes.data(), session.handheld[0].bytes.size(), &wakeup));
         ASSERT_TRUE(DecodeCmpPacket(session.desktop[0].bytes.data(), session.desktop[0].bytes.size(), &init));
@@ -194,7 +195,7 @@ std::string AsWeSendIt(bool serial, const Message &message) {
         return peer.Take();
     }
     for (size_t i = 0; i <= message.bytes.size() / PADP_MAX_FRAGMENT; ++i)
-        peer.Send(HandheldPacket(2, message.transaction, PadpBody(PADP_ACK, 0, 0, "")));
+        peer.Send(MakeSlpPacket(2, message.transaction, MakePadpBody(PADP_ACK, 0, 0, "")));
     PadpLink link;
     link.stream = peer.desktop();
     link.timing = QuickTiming();
@@ -207,7 +208,7 @@ std::string AsWeSendIt(bool serial, const Message &message) {
 // are of 1024, as the handhelds' own; those are left out.
 TEST_P(Recording, OurFramingSendsWhatTheDesktopSent) {
     Session session = Decode(GetParam());
-    bool serial = FramingOf(GetParam()) == RECORDED_SERIAL;
+    bool serial = IsSerialRecording(GetParam());
     std::string recorded = SentBy(LoadRecording(GetParam()), false);
     for (size_t i = 0; i < session.desktop.size(); ++i) {
         const Message &message = session.desktop[i];

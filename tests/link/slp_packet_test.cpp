@@ -2,7 +2,8 @@
 // packets, and the scanner finding sound packets among junk, damage and
 // packets cut anywhere.
 #include "platform/posix/link/slp_packet.h"
-#include "support/recordings.h"
+#include "support/hotsync/framing.h"
+#include "support/hotsync/recordings.h"
 
 #include <gtest/gtest.h>
 

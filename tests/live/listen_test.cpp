@@ -2,13 +2,13 @@
 // over loopback TCP (and a pseudo-terminal for a serial port) to the real
 // program. One HotSync and the exit; --backup, which a folder HotSync reads
 // back to the same library; a connection that closes before its HotSync and a
-// second handheld while one is served; --wait with nobody; --keep-listening
-// with two HotSyncs and SIGTERM; SIGTERM in the middle of a HotSync; and the
-// command line's mistakes.
-#include "handheld_replay.h"
-
+// second handheld while one is served; --wait with nobody, on each
+// transport; --keep-listening with two HotSyncs and SIGTERM; SIGTERM in the
+// middle of a HotSync; and the command line's mistakes.
+#include "support/hotsync/handheld_replay.h"
+#include "support/hotsync/recordings.h"
 #include "support/library_check.h"
-#include "support/recordings.h"
+#include "support/listening_sync.h"
 #include "support/sync_runner.h"
 
 #include <gtest/gtest.h>
@@ -21,21 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-const int READY_MS = 10000;
-
-// A port free a moment ago on 127.0.0.1.
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    bind(fd, (struct sockaddr *)&address, sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, (struct sockaddr *)&address, &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 int Connect(int port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -51,42 +36,15 @@ class Listen : public ::testing::Test {
   protected:
     SyncSandbox sandbox;
     TempFolder work;
-    int port = FreePort();
-    pid_t program = -1;
+    ListeningSync listening{&sandbox};
 
-    void TearDown() override {
-        if (program > 0) {
-            kill(program, SIGKILL);
-            WaitForProgram(program);
-        }
-    }
-    // Starts veltrin-sync --listen with the options and waits until it says it waits.
-    void StartListening(const std::string &transport, const std::vector<std::string> &options) {
-        std::vector<std::string> arguments = {"--listen", transport, "--folder", sandbox.app()};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        program = sandbox.StartProgram(arguments, true);
-        AwaitError("Waiting for a HotSync on ");
-    }
-    // Waits until standard error holds text.
-    void AwaitError(const std::string &text) {
-        for (int waited = 0; sandbox.StartedError().find(text) == std::string::npos; waited += 10) {
-            ASSERT_LT(waited, READY_MS) << "veltrin-sync did not say: " << text << "\n" << sandbox.StartedError();
-            usleep(10000);
-        }
-    }
     // The recorded handheld's HotSync over a new connection.
     void HotSync(ReplayFraming framing) {
-        HandheldReplay replay(framing, Connect(port));
+        HandheldReplay replay(framing, Connect(listening.port()));
         replay.Start();
         replay.Finish();
         EXPECT_EQ(replay.failure, "");
     }
-    SyncResult Ended() {
-        int status = WaitForProgram(program);
-        program = -1;
-        return sandbox.StartedSyncResult(status);
-    }
-    std::string SerialTcp() const { return "serial-tcp:" + std::to_string(port); }
 };
 
 size_t Starts(const std::vector<LoggedEntry> &log) {
@@ -94,12 +52,12 @@ size_t Starts(const std::vector<LoggedEntry> &log) {
 }
 
 TEST_F(Listen, TakesOneHotSyncAndItsBackupSyncsAgainToTheSameLibrary) {
-    StartListening(SerialTcp(), {"--wait", "20", "--backup", work.file("backup")});
-    EXPECT_NE(sandbox.StartedError().find("Waiting for a HotSync on serial-tcp 127.0.0.1:" + std::to_string(port) +
-                                          " ... press the HotSync button\n"),
+    listening.ListenOnTcp("serial-tcp", {"--wait", "20", "--backup", work.file("backup")});
+    EXPECT_NE(sandbox.StartedError().find("Waiting for a HotSync on serial-tcp 127.0.0.1:" +
+                                          std::to_string(listening.port()) + " ... press the HotSync button\n"),
               std::string::npos);
     HotSync(ReplayFraming::Serial);
-    SyncResult result = Ended();
+    SyncResult result = listening.End();
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_EQ(ReadDataFolderMaps(sandbox.data()).pictures.size(), 6u);
     ASSERT_FALSE(result.log.empty());
@@ -112,12 +70,12 @@ TEST_F(Listen, TakesOneHotSyncAndItsBackupSyncsAgainToTheSameLibrary) {
 }
 
 TEST_F(Listen, NotesAConnectionThatClosesFirstAndTurnsAwayASecondWhileOneIsServed) {
-    StartListening(SerialTcp(), {"--wait", "20"});
-    close(Connect(port)); // an emulator starting
-    AwaitError("ended before a HotSync began");
-    int first = Connect(port);
+    listening.ListenOnTcp("serial-tcp", {"--wait", "20"});
+    close(Connect(listening.port())); // an emulator starting
+    ASSERT_TRUE(listening.AwaitError("ended before a HotSync began"));
+    int first = Connect(listening.port());
     usleep(100000); // taken, waiting for the wake-up
-    int second = Connect(port);
+    int second = Connect(listening.port());
     char byte;
     EXPECT_EQ(read(second, &byte, 1), 0); // closed at once
     close(second);
@@ -125,48 +83,66 @@ TEST_F(Listen, NotesAConnectionThatClosesFirstAndTurnsAwayASecondWhileOneIsServe
     replay.Start();
     replay.Finish();
     EXPECT_EQ(replay.failure, "");
-    SyncResult result = Ended();
+    SyncResult result = listening.End();
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_NE(result.standardError.find("turned away a connection from 127.0.0.1:"), std::string::npos);
 }
 
-TEST_F(Listen, GivesUpWhenNoHandheldComesInTime) {
-    int64_t started = time(nullptr);
-    StartListening("net:" + std::to_string(port), {"--wait", "1"});
-    SyncResult result = Ended();
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_LE(time(nullptr) - started, 5);
-    EXPECT_NE(result.standardError.find("veltrin-sync: no handheld began a HotSync on net 127.0.0.1:" +
-                                        std::to_string(port) + " within 1 second\n"),
-              std::string::npos)
-        << result.standardError;
-    EXPECT_FALSE(FileExists(sandbox.app()));
+// On a TCP port nobody connects to, and on a serial line where no handheld
+// wakes up.
+TEST(ListenWait, GivesUpWhenNoHandheldComesInTime) {
+    for (const char *kind : {"net", "serial-tcp", "serial"}) {
+        SyncSandbox sandbox;
+        ListeningSync listening(&sandbox);
+        int line = -1;
+        int64_t started = time(nullptr);
+        std::string where;
+        if (std::string(kind) == "serial") {
+            line = posix_openpt(O_RDWR | O_NOCTTY);
+            ASSERT_TRUE(line >= 0 && grantpt(line) == 0 && unlockpt(line) == 0);
+            listening.Listen(std::string("serial:") + ptsname(line), {"--wait", "1"});
+            where = std::string("serial ") + ptsname(line);
+        } else {
+            listening.ListenOnTcp(kind, {"--wait", "1"});
+            where = std::string(kind) + " 127.0.0.1:" + std::to_string(listening.port());
+        }
+        SyncResult result = listening.End();
+        EXPECT_EQ(result.exitStatus, 1) << kind;
+        EXPECT_LE(time(nullptr) - started, 5) << kind;
+        EXPECT_NE(result.standardError.find("veltrin-sync: no handheld began a HotSync on " + where +
+                                            " within 1 second\n"),
+                  std::string::npos)
+            << result.standardError;
+        EXPECT_FALSE(FileExists(sandbox.app())) << kind;
+        if (line >= 0)
+            close(line);
+    }
 }
 
 TEST_F(Listen, KeepsListeningForHotSyncAfterHotSyncUntilSigterm) {
-    StartListening("net:" + std::to_string(port), {"--keep-listening"});
+    listening.ListenOnTcp("net", {"--keep-listening"});
     HotSync(ReplayFraming::NetSync);
     HotSync(ReplayFraming::NetSync);
-    usleep(100000);
-    kill(program, SIGTERM);
-    SyncResult result = Ended();
+    ASSERT_TRUE(listening.AwaitError("Waiting for a HotSync on ", 3)); // done with both
+    listening.Signal(SIGTERM);
+    SyncResult result = listening.End();
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_EQ(Starts(result.log), 2u); // both HotSyncs in the log
     EXPECT_EQ(ReadDataFolderMaps(sandbox.data()).pictures.size(), 6u); // the second took the place of the first
 }
 
 TEST_F(Listen, SigtermInAHotSyncTellsTheHandheldItWasCancelled) {
-    StartListening(SerialTcp(), {});
-    HandheldReplay replay(ReplayFraming::Serial, Connect(port));
+    listening.ListenOnTcp("serial-tcp", {});
+    HandheldReplay replay(ReplayFraming::Serial, Connect(listening.port()));
     replay.StallBefore(8); // the third record
     replay.Start();
-    for (int waited = 0; !replay.Stalled() && waited < READY_MS; waited += 10)
+    for (int waited = 0; !replay.Stalled() && waited < 10000; waited += 10)
         usleep(10000);
-    kill(program, SIGTERM);
+    listening.Signal(SIGTERM);
     usleep(100000);
     replay.Resume();
     replay.Finish();
-    SyncResult result = Ended();
+    SyncResult result = listening.End();
     EXPECT_EQ(result.exitStatus, 1);
     ASSERT_FALSE(replay.requests.empty());
     EXPECT_EQ(replay.requests.back(), "2f0120020002"); // end of sync: cancelled on the desktop
@@ -175,13 +151,15 @@ TEST_F(Listen, SigtermInAHotSyncTellsTheHandheldItWasCancelled) {
 }
 
 TEST_F(Listen, AHandheldThatFallsSilentEndsTheHotSyncAtTheTimeOutWithTheLibraryWhole) {
-    sandbox.SetVariable("VELTRIN_LINK_TIMEOUTS=ack=50,tries=2,reply=300");
-    StartListening(SerialTcp(), {});
-    HandheldReplay replay(ReplayFraming::Serial, Connect(port));
+    // Short enough to end the HotSync in a moment, long enough for a replay
+    // that is slow to answer under load.
+    sandbox.SetVariable("VELTRIN_LINK_TIMEOUTS=ack=250,tries=2,reply=1000");
+    listening.ListenOnTcp("serial-tcp", {});
+    HandheldReplay replay(ReplayFraming::Serial, Connect(listening.port()));
     replay.StallBefore(8); // the third record is never acknowledged
     replay.Start();
     int64_t started = time(nullptr);
-    SyncResult result = Ended();
+    SyncResult result = listening.End();
     replay.Resume();
     replay.Finish();
     EXPECT_EQ(result.exitStatus, 1);
@@ -193,9 +171,7 @@ TEST_F(Listen, AHandheldThatFallsSilentEndsTheHotSyncAtTheTimeOutWithTheLibraryW
     EXPECT_EQ(lost, (std::vector<LoggedEntry>{{-1, "The connection to the handheld was lost while reading record 2 "
                                                    "of the database: the handheld did not acknowledge what was sent."}}));
     EXPECT_EQ(result.log.back().activity, 21);
-    std::set<MapIdentity> maps;
-    for (const auto &picture : ReadDataFolderMaps(sandbox.data()).pictures)
-        maps.insert(picture.second);
+    std::set<MapIdentity> maps = MapsIn(sandbox.app());
     EXPECT_EQ(maps.size(), 2u); // the two read before
     KnownMaps known;
     LearnLibrary(sandbox.app(), &known);
@@ -208,12 +184,12 @@ TEST_F(Listen, TakesAHotSyncOnASerialPort) {
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     std::string device = ptsname(master);
-    StartListening("serial:" + device + "@57600", {"--wait", "20"});
+    listening.Listen("serial:" + device + "@57600", {"--wait", "20"});
     HandheldReplay replay(ReplayFraming::Serial, master);
     replay.Start();
     replay.Finish();
     EXPECT_EQ(replay.failure, "");
-    SyncResult result = Ended();
+    SyncResult result = listening.End();
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     ASSERT_EQ(replay.opening.size(), 1u);
     EXPECT_EQ(ToHex(replay.opening[0].substr(14, 10)), "0280010100000000e100"); // 57600 baud agreed

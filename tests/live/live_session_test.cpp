@@ -4,7 +4,8 @@
 // the same log, as a HotSync of the sample handheld's folder; the requests
 // are those of the recording, whole packets equal where the transaction ids
 // are the same. A handheld of another user is refused with nothing written.
-#include "handheld_replay.h"
+#include "support/hotsync/handheld_replay.h"
+#include "support/hotsync/read_veltrin.h"
 #include "host_session.h"
 #include "live_session.h"
 
@@ -13,7 +14,8 @@
 #include "platform/posix/link/link_stop.h"
 #include "platform/posix/settings_file.h"
 #include "support/library_check.h"
-#include "support/recordings.h"
+#include "support/hotsync/framing.h"
+#include "support/hotsync/recordings.h"
 #include "support/test_support.h"
 #include "tools/handheld_description.h"
 #include "tools/handheld_folder_writer.h"
@@ -132,7 +134,7 @@ TEST_F(LiveSession, TheRecordedHandheldOverTheSerialStackGetsTheLibraryOfAFolder
 
     // The opening and the requests under the recorded transaction ids are the
     // recorded desktop's packets byte for byte.
-    const std::vector<std::string> &recorded = ReadVeltrinDesktopPackets();
+    const std::vector<std::string> &recorded = ReadVeltrinPackets(false);
     ASSERT_EQ(replay->opening.size(), 1u);
     EXPECT_NE(std::find(recorded.begin(), recorded.end(), replay->opening[0]), recorded.end()) << "the init";
     size_t same = 0;

@@ -11,7 +11,8 @@
 #include "platform/posix/live_statuses.h"
 #include "platform/posix/link/link_stop.h"
 #include "platform/sync_manager.h"
-#include "support/recordings.h"
+#include "support/hotsync/framing.h"
+#include "support/hotsync/recordings.h"
 #include "support/socket_peer.h"
 #include "support/test_support.h"
 
@@ -46,7 +47,7 @@ class LiveHandheld : public ::testing::Test {
         ClearLinkStop();
     }
     // The handheld's answer to the next request, ready before it is made.
-    void Answer(const std::string &hex) { peer.Send(NetSyncFramed(nextTransaction++, FromHex(hex))); }
+    void Answer(const std::string &hex) { peer.Send(MakeNetSyncMessage(nextTransaction++, FromHex(hex))); }
     // The requests sent, each after its header.
     std::vector<std::string> Requests() {
         std::vector<std::string> requests;

@@ -222,6 +222,13 @@ DataFolderMaps ReadDataFolderMaps(const std::string &dataFolder) {
     return maps;
 }
 
+std::set<MapIdentity> MapsIn(const std::string &appFolder) {
+    std::set<MapIdentity> maps;
+    for (const auto &[file, map] : ReadDataFolderMaps(appFolder + "/Data").pictures)
+        maps.insert(map);
+    return maps;
+}
+
 void LearnLibrary(const std::string &appFolder, KnownMaps *known) {
     std::string data = appFolder + "/Data";
     for (const auto &[file, map] : ReadDataFolderMaps(data).pictures) {

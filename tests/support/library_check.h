@@ -39,6 +39,9 @@ struct DataFolderMaps {
 };
 DataFolderMaps ReadDataFolderMaps(const std::string &dataFolder);
 
+// The maps of an application folder's pictures.
+std::set<MapIdentity> MapsIn(const std::string &appFolder);
+
 // The whole versions of each map's picture and XML file, learnt from libraries
 // known to be good: a file equal to one of them was written completely.
 struct KnownMaps {

@@ -26,6 +26,13 @@ LoggedEntry Skipped(const std::string &name, const std::string &author) {
                            ". We cannot convert this Veltrin. We will continue with the next Veltrin (if any)."};
 }
 
+std::string LoggedLines(const Log &log) {
+    std::string text;
+    for (const LoggedEntry &entry : log)
+        text += "  [" + std::to_string(entry.activity) + "] " + entry.text + "\n";
+    return text;
+}
+
 std::string ManyMaps(int count) {
     std::string description;
     for (int i = 1; i <= count; ++i) {

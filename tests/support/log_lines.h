@@ -25,5 +25,8 @@ LoggedEntry Error(const std::string &message, int number);
 // The line that gives up the map with this name and author.
 LoggedEntry Skipped(const std::string &name, const std::string &author);
 
+// The entries one per line, with their activity codes, for failure messages.
+std::string LoggedLines(const Log &log);
+
 // A handheld description of count small maps "Map 1" ... by Tess, each with a link.
 std::string ManyMaps(int count);

@@ -51,6 +51,14 @@ std::vector<png_text> TextEntries(const TextChunks &chunks) {
     return entries;
 }
 
+// The text chunks libpng has read into info, after those of texts.
+void AddTexts(png_structp png, png_infop info, TextChunks *texts) {
+    png_textp entries = nullptr;
+    int count = png_get_text(png, info, &entries, nullptr);
+    for (int i = 0; i < count; ++i)
+        texts->emplace_back(entries[i].key, std::string(entries[i].text, entries[i].text_length));
+}
+
 } // namespace
 
 void WriteTextPng(const std::string &path, const TextChunks &beforeImage, const TextChunks &afterImage) {
@@ -100,11 +108,45 @@ bool ReadPngTexts(const std::string &path, TextChunks *texts) {
     }
     png_init_io(png, file);
     png_read_info(png, info);
-    png_textp entries = nullptr;
-    int count = png_get_text(png, info, &entries, nullptr);
-    for (int i = 0; i < count; ++i)
-        texts->emplace_back(entries[i].key, std::string(entries[i].text, entries[i].text_length));
+    AddTexts(png, info, texts);
     png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return true;
+}
+
+bool ReadPngImage(const std::string &path, PngImage *image) {
+    *image = PngImage();
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    png_infop endInfo = info != nullptr ? png_create_info_struct(png) : nullptr;
+    std::vector<png_bytep> rows;
+    if (endInfo == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, &endInfo);
+        std::fclose(file);
+        *image = PngImage();
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    AddTexts(png, info, &image->texts);
+    image->width = png_get_image_width(png, info);
+    image->height = png_get_image_height(png, info);
+    // One byte per pixel, so that no padding bits of a row are compared.
+    png_set_packing(png);
+    png_set_strip_16(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    size_t rowBytes = png_get_rowbytes(png, info);
+    image->pixels.assign(rowBytes * image->height, '\0');
+    for (uint32_t y = 0; y < image->height; ++y)
+        rows.push_back((png_bytep)&image->pixels[y * rowBytes]);
+    png_read_image(png, rows.data());
+    png_read_end(png, endInfo);
+    AddTexts(png, endInfo, &image->texts);
+    png_destroy_read_struct(&png, &info, &endInfo);
     std::fclose(file);
     return true;
 }

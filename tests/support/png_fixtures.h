@@ -30,3 +30,15 @@ void WriteTextPng(const std::string &path, const TextChunks &beforeImage, const 
 // The text chunks before the image data of the file, as libpng reads them,
 // in file order; false when libpng cannot read the file that far.
 bool ReadPngTexts(const std::string &path, TextChunks *texts);
+
+// A PNG file as libpng decodes it: its size, every text chunk (before and
+// after the image data, in file order) and its pixels, one byte each, row
+// after row, whatever the file's bit depth and interlacing.
+struct PngImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    TextChunks texts;
+    std::string pixels;
+};
+// False when libpng cannot read the whole file.
+bool ReadPngImage(const std::string &path, PngImage *image);

@@ -28,15 +28,6 @@ class SocketPeer {
     int peer_ = -1;
 };
 
-// An SLP packet to the desktop's socket, built by the tests' own code: for
-// handheld packets the recordings do not hold (damaged, hostile).
-std::string HandheldPacket(unsigned type, unsigned transaction, const std::string &body);
-// A message behind its NetSync header.
-std::string NetSyncFramed(unsigned transaction, const std::string &message);
-// A PADP fragment's body: type, flags, a 2-byte size (4 bytes with the
-// long-form flag 0x10), then the payload.
-std::string PadpBody(unsigned type, unsigned flags, unsigned size, const std::string &payload);
-
 // Short time-outs, so that a test that waits one out takes a moment.
 struct LinkTiming;
 LinkTiming QuickTiming();

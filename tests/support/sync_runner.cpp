@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/pidfd.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,11 +198,25 @@ SyncResult SyncSandbox::StartedSyncResult(int exitStatus) const {
     return result;
 }
 
-int WaitForProgram(pid_t program) {
+int WaitForProgram(pid_t program, long *peakKib) {
     int status = 0;
-    if (program <= 0 || waitpid(program, &status, 0) != program)
+    struct rusage usage = {};
+    if (program <= 0 || wait4(program, &status, 0, &usage) != program)
         return -1;
+    if (peakKib != nullptr)
+        *peakKib = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int WaitForProgramWithin(pid_t program, double seconds, long *peakKib) {
+    // A process descriptor becomes readable when the process ends.
+    int ended = pidfd_open(program, 0);
+    if (ended < 0)
+        return -1;
+    pollfd waiting{ended, POLLIN, 0};
+    bool over = poll(&waiting, 1, (int)(seconds * 1000)) > 0;
+    close(ended);
+    return over ? WaitForProgram(program, peakKib) : -1;
 }
 
 std::vector<std::string> SyncSandbox::FilesIn(const std::string &folder) {

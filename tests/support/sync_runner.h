@@ -81,8 +81,12 @@ class SyncSandbox {
 // Seconds on the steady clock since start, to time the programs.
 double SecondsSince(std::chrono::steady_clock::time_point start);
 // Waits for a program started by StartSync; answers its exit status, or 128
-// and the signal that ended it.
-int WaitForProgram(pid_t program);
+// and the signal that ended it. peakKib, when given, gets the most memory
+// it held at once (its peak resident size) in KiB.
+int WaitForProgram(pid_t program, long *peakKib = nullptr);
+// Waits at most seconds for a program to end: its exit status as
+// WaitForProgram answers it, or -1 when it is still running.
+int WaitForProgramWithin(pid_t program, double seconds, long *peakKib = nullptr);
 // Runs a command line through the shell; answers its exit status and output.
 int RunCommand(const std::string &command, std::string *output);
 // Quotes a word for the shell.

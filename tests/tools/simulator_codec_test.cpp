@@ -2,7 +2,8 @@
 // sessions: its readers take every packet of every recording, in both
 // directions, and its encoders give back exactly the recorded bytes; then
 // what its readers do with bytes that are not a packet.
-#include "recorded_sessions.h"
+#include "support/hotsync/framing.h"
+#include "support/hotsync/recordings.h"
 #include "tools/simulator/cmp_exchange.h"
 #include "tools/simulator/dlp_message.h"
 #include "tools/simulator/netsync_message.h"
@@ -13,19 +14,24 @@
 
 namespace {
 
-Bytes Joined(const std::vector<RecordedPacket> &packets, bool fromHandheld) {
+// The simulator's codecs work on Bytes, the recordings' reader on strings.
+Bytes AsBytes(const std::string &bytes) { return Bytes(bytes.begin(), bytes.end()); }
+
+std::string Hex(const Bytes &bytes) { return ToHex(std::string(bytes.begin(), bytes.end())); }
+
+Bytes Joined(const std::vector<RecordedBytes> &packets, bool fromHandheld) {
     Bytes stream;
-    for (const RecordedPacket &packet : packets)
+    for (const RecordedBytes &packet : packets)
         if (packet.fromHandheld == fromHandheld)
             stream.insert(stream.end(), packet.bytes.begin(), packet.bytes.end());
     return stream;
 }
 
-std::vector<Bytes> Sent(const std::vector<RecordedPacket> &packets, bool fromHandheld) {
+std::vector<Bytes> Sent(const std::vector<RecordedBytes> &packets, bool fromHandheld) {
     std::vector<Bytes> sent;
-    for (const RecordedPacket &packet : packets)
+    for (const RecordedBytes &packet : packets)
         if (packet.fromHandheld == fromHandheld)
-            sent.push_back(packet.bytes);
+            sent.push_back(AsBytes(packet.bytes));
     return sent;
 }
 
@@ -35,7 +41,7 @@ TEST(SimulatorCodec, TakesAndRemakesEverySlpPacketOfTheRecordings) {
     for (const std::string &name : RecordingNames()) {
         if (!IsSerialRecording(name))
             continue;
-        std::vector<RecordedPacket> packets = RecordedPackets(name);
+        std::vector<RecordedBytes> packets = RecordedPackets(name);
         for (bool fromHandheld : {true, false}) {
             Bytes stream = Joined(packets, fromHandheld);
             std::vector<Bytes> expected = Sent(packets, fromHandheld);
@@ -62,10 +68,10 @@ TEST(SimulatorCodec, RemakesEveryPadpFragmentAndAcknowledgement) {
     for (const std::string &name : RecordingNames()) {
         if (!IsSerialRecording(name))
             continue;
-        for (const RecordedPacket &packet : RecordedPackets(name)) {
-            if (packet.bytes[5] != SLP_TYPE_PADP)
+        for (const RecordedBytes &packet : RecordedPackets(name)) {
+            if (SlpType(packet.bytes) != SLP_TYPE_PADP)
                 continue;
-            Bytes body = SlpBody(packet.bytes);
+            Bytes body = AsBytes(SlpBody(packet.bytes));
             PadpHeader header;
             size_t dataAt;
             ASSERT_TRUE(DecodePadpHeader(body, &header, &dataAt)) << name << " " << Hex(body);
@@ -91,13 +97,13 @@ TEST(SimulatorCodec, WakesUpAsTheRecordedHandhelds) {
     for (const std::string &name : RecordingNames()) {
         if (!IsSerialRecording(name))
             continue;
-        std::vector<RecordedPacket> messages = RecordedMessages(name);
+        std::vector<RecordedBytes> messages = RecordedMessages(name);
         ASSERT_GE(messages.size(), 2u) << name;
         ASSERT_TRUE(messages[0].fromHandheld && !messages[1].fromHandheld) << name;
         CmpPacket wakeup, init;
-        ASSERT_TRUE(DecodeCmpPacket(messages[0].bytes, &wakeup)) << name;
-        EXPECT_EQ(EncodeCmpPacket({CMP_WAKEUP, CMP_LONG_FORM, 1, 3, wakeup.baud}), messages[0].bytes) << name;
-        ASSERT_TRUE(DecodeCmpPacket(messages[1].bytes, &init)) << name;
+        ASSERT_TRUE(DecodeCmpPacket(AsBytes(messages[0].bytes), &wakeup)) << name;
+        EXPECT_EQ(EncodeCmpPacket({CMP_WAKEUP, CMP_LONG_FORM, 1, 3, wakeup.baud}), AsBytes(messages[0].bytes)) << name;
+        ASSERT_TRUE(DecodeCmpPacket(AsBytes(messages[1].bytes), &init)) << name;
         EXPECT_EQ(init.type, CMP_INIT) << name;
         EXPECT_NE(init.flags & CMP_CHANGE_SPEED, 0) << name;
         EXPECT_LE(init.baud, wakeup.baud) << name;
@@ -108,7 +114,7 @@ TEST(SimulatorCodec, TakesAndRemakesEveryNetSyncMessageOfTheRecordings) {
     for (const std::string &name : RecordingNames()) {
         if (IsSerialRecording(name))
             continue;
-        std::vector<RecordedPacket> packets = RecordedPackets(name);
+        std::vector<RecordedBytes> packets = RecordedPackets(name);
         for (bool fromHandheld : {true, false}) {
             Bytes pending = Joined(packets, fromHandheld);
             std::vector<Bytes> taken;
@@ -127,12 +133,12 @@ TEST(SimulatorCodec, TakesAndRemakesEveryNetSyncMessageOfTheRecordings) {
 TEST(SimulatorCodec, DecodesEveryRequestAndRemakesEveryResponse) {
     unsigned requests = 0, responses = 0;
     for (const std::string &name : RecordingNames()) {
-        std::vector<RecordedPacket> messages = RecordedMessages(name);
+        std::vector<RecordedBytes> messages = RecordedMessages(name);
         // The serial sessions open with two CMP packets, the network ones
         // with the handheld's greeting and two exchanges of their own.
         size_t opening = IsSerialRecording(name) ? 2 : 5;
         for (size_t i = opening; i < messages.size(); ++i) {
-            const Bytes &bytes = messages[i].bytes;
+            const Bytes bytes = AsBytes(messages[i].bytes);
             if (!messages[i].fromHandheld) {
                 DlpRequest request;
                 EXPECT_TRUE(DecodeDlpRequest(bytes, &request)) << name << " " << Hex(bytes);

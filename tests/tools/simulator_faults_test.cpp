@@ -4,8 +4,9 @@
 // is not acknowledged), repeated, the connection cut or left silent, opened
 // and closed first, a second handheld; then what the simulator does when no
 // desktop answers, and its command line.
-#include "recorded_hotsync.h"
 #include "simulator_run.h"
+#include "support/hotsync/desktop_replay.h"
+#include "support/hotsync/read_veltrin.h"
 #include "support/sync_runner.h"
 
 #include <gtest/gtest.h>
@@ -14,21 +15,14 @@
 
 namespace {
 
-const std::string SIMULATOR = VELTRIN_BINARY_DIR "/tools/simulator/veltrin-simulator";
-
 // Packet 14 of the serial HotSync is the answer to the first request.
 const size_t DAMAGED = 14;
 const unsigned SERIAL_PACKETS = 52;
 
-std::string ReportLine(const std::string &report, const std::string &key) {
-    size_t at = report.find(key + "=");
-    return at == std::string::npos ? "" : report.substr(at, report.find('\n', at) - at);
-}
-
 class SimulatorFaults : public ::testing::Test {
   protected:
     TempFolder handheld;
-    std::vector<RecordedPacket> serial = SerialSession();
+    std::vector<RecordedBytes> serial = SerialSession();
     void SetUp() override { MakeRecordedHandheld(handheld.path()); }
     std::vector<std::string> Options(const std::string &fault) {
         std::vector<std::string> options = RECORDED_USER;
@@ -56,19 +50,19 @@ TEST_F(SimulatorFaults, DamagesThePacketAskedAndSendsItAgainIntact) {
     for (const Case &c : cases) {
         SimulatorRun run("serial-tcp", handheld.path(), Options(c.fault));
         ASSERT_TRUE(run.Accept());
-        ReplaySession(&run, serial, 0, at);
-        Bytes damaged;
-        ASSERT_TRUE(run.NextBytes(serial[at].bytes.size(), &damaged)) << c.fault;
+        ReplayDesktop(run.handheld(), serial, 0, at);
+        std::string damaged;
+        ASSERT_TRUE(run.handheld()->NextBytes(serial[at].bytes.size(), &damaged)) << c.fault;
         size_t length;
         EXPECT_EQ(CheckSlpPacket(damaged, &length), c.seen) << c.fault;
         // The SLP length, or the PADP one after the SLP header and two bytes.
         size_t field = std::string(c.fault) == "oversize:14" ? 6 : 12;
         if (*c.field != '\0') {
-            EXPECT_EQ(Hex(Bytes(damaged.begin() + field, damaged.begin() + field + 2)), c.field);
+            EXPECT_EQ(ToHex(damaged.substr(field, 2)), c.field);
         }
-        ReplaySession(&run, serial, at, serial.size());
+        ReplayDesktop(run.handheld(), serial, at, serial.size());
         EXPECT_EQ(run.Finish(), 0) << c.fault;
-        EXPECT_EQ(ReportLine(run.Report(), "packets-sent"), "packets-sent=" + std::to_string(SERIAL_PACKETS + 1))
+        EXPECT_EQ(ReportValue(run.program().Report(), "packets-sent"), std::to_string(SERIAL_PACKETS + 1))
             << c.fault;
     }
 }
@@ -77,11 +71,11 @@ TEST_F(SimulatorFaults, RepeatsThePacketAsked) {
     size_t at = HandheldPacketAt(serial, DAMAGED);
     SimulatorRun run("serial-tcp", handheld.path(), Options("repeat:14"));
     ASSERT_TRUE(run.Accept());
-    ReplaySession(&run, serial, 0, at + 1);
-    Bytes again;
-    ASSERT_TRUE(run.NextBytes(serial[at].bytes.size(), &again));
-    EXPECT_EQ(Hex(again), Hex(serial[at].bytes));
-    ReplaySession(&run, serial, at + 1, serial.size());
+    ReplayDesktop(run.handheld(), serial, 0, at + 1);
+    std::string again;
+    ASSERT_TRUE(run.handheld()->NextBytes(serial[at].bytes.size(), &again));
+    EXPECT_EQ(ToHex(again), ToHex(serial[at].bytes));
+    ReplayDesktop(run.handheld(), serial, at + 1, serial.size());
     EXPECT_EQ(run.Finish(), 0);
 }
 
@@ -93,13 +87,13 @@ TEST_F(SimulatorFaults, CutsTheConnectionAfterThePacketAsked) {
         std::string fault = "cut:" + std::to_string(k);
         SimulatorRun run("serial-tcp", handheld.path(), Options(fault));
         ASSERT_TRUE(run.Accept());
-        ReplaySession(&run, serial, 0, HandheldPacketAt(serial, k) + 1);
-        EXPECT_TRUE(run.ClosesWithin(5)) << fault;
+        ReplayDesktop(run.handheld(), serial, 0, HandheldPacketAt(serial, k) + 1);
+        EXPECT_TRUE(run.handheld()->ClosesWithin(5)) << fault;
         bool ended = k == SERIAL_PACKETS;
         EXPECT_EQ(run.Finish(), ended ? 0 : 3) << fault;
-        EXPECT_EQ(ReportLine(run.Report(), "reason"),
-                  ended ? "reason=the desktop ended the HotSync with code 0"
-                        : "reason=the connection was cut after packet " + std::to_string(k) + ", as asked")
+        EXPECT_EQ(ReportValue(run.program().Report(), "reason"),
+                  ended ? "the desktop ended the HotSync with code 0"
+                        : "the connection was cut after packet " + std::to_string(k) + ", as asked")
             << fault;
     }
 }
@@ -107,23 +101,23 @@ TEST_F(SimulatorFaults, CutsTheConnectionAfterThePacketAsked) {
 TEST_F(SimulatorFaults, FallsSilentAfterThePacketAsked) {
     SimulatorRun run("serial-tcp", handheld.path(), Options("silent:14"));
     ASSERT_TRUE(run.Accept());
-    ReplaySession(&run, serial, 0, HandheldPacketAt(serial, DAMAGED) + 1);
-    Bytes more;
+    ReplayDesktop(run.handheld(), serial, 0, HandheldPacketAt(serial, DAMAGED) + 1);
+    std::string more;
     PacketCheck check;
     // Its answer not acknowledged, a handheld would send it again by now.
-    EXPECT_FALSE(run.NextPacket(&more, &check, 1)) << Hex(more);
+    EXPECT_FALSE(run.handheld()->NextPacket(&more, &check, 1)) << ToHex(more);
     run.CloseConnection();
     EXPECT_EQ(run.Finish(), 3);
-    EXPECT_EQ(ReportLine(run.Report(), "reason"),
-              "reason=the handheld fell silent after packet 14, as asked; the desktop then closed the connection");
+    EXPECT_EQ(ReportValue(run.program().Report(), "reason"),
+              "the handheld fell silent after packet 14, as asked; the desktop then closed the connection");
 }
 
 TEST_F(SimulatorFaults, OpensAndClosesTheConnectionOnceBeforeTheHotSync) {
     SimulatorRun run("serial-tcp", handheld.path(), Options("early-close"));
     ASSERT_TRUE(run.Accept());
-    EXPECT_TRUE(run.ClosesWithin(5));
+    EXPECT_TRUE(run.handheld()->ClosesWithin(5));
     ASSERT_TRUE(run.Accept());
-    ReplaySession(&run, serial, 0, serial.size());
+    ReplayDesktop(run.handheld(), serial, 0, serial.size());
     EXPECT_EQ(run.Finish(), 0);
 }
 
@@ -133,18 +127,18 @@ TEST_F(SimulatorFaults, BringsASecondHandheldMeanwhile) {
     SimulatorRun run("serial-tcp", handheld.path(), Options("second:14"));
     ASSERT_TRUE(run.Accept());
     size_t acknowledged = HandheldPacketAt(serial, DAMAGED) + 2;
-    ReplaySession(&run, serial, 0, acknowledged);
+    ReplayDesktop(run.handheld(), serial, 0, acknowledged);
     int second = run.AcceptAnother();
     ASSERT_GE(second, 0);
     unsigned char loopback[12];
     EXPECT_EQ(read(second, loopback, sizeof loopback), (ssize_t)sizeof loopback);
-    EXPECT_EQ(Hex(Bytes(loopback, loopback + 6)), "beefed030303");
+    EXPECT_EQ(ToHex(std::string((const char *)loopback, 6)), "beefed030303");
     close(second);
-    ReplaySession(&run, serial, acknowledged, serial.size());
+    ReplayDesktop(run.handheld(), serial, acknowledged, serial.size());
     EXPECT_EQ(run.Finish(), 0);
-    EXPECT_EQ(ReportLine(run.Report(), "second-handheld-exit"), "second-handheld-exit=3");
-    EXPECT_EQ(ReportLine(ReadWholeFile(run.ReportFile() + ".second"), "reason"),
-              "reason=the desktop closed the connection before End of Sync");
+    EXPECT_EQ(ReportValue(run.program().Report(), "second-handheld-exit"), "3");
+    EXPECT_EQ(ReportValue(ReadWholeFile(run.program().ReportFile() + ".second"), "reason"),
+              "the desktop closed the connection before End of Sync");
 }
 
 // In a network HotSync the NetSync header's length is what is damaged: of
@@ -155,14 +149,14 @@ TEST_F(SimulatorFaults, DamagesTheNetSyncLengthAsked) {
         const char *length;
     };
     const Case cases[] = {{"length:4", "00000021"}, {"oversize:4", "ffffffff"}};
-    std::vector<RecordedPacket> net = NetSession();
+    std::vector<RecordedBytes> net = NetSession();
     for (const Case &c : cases) {
         SimulatorRun run("net", handheld.path(), Options(c.fault));
         ASSERT_TRUE(run.Accept());
-        ReplaySession(&run, net, 0, HandheldPacketAt(net, 4));
-        Bytes header;
-        ASSERT_TRUE(run.NextBytes(6, &header)) << c.fault;
-        EXPECT_EQ(Hex(header), std::string("0103") + c.length) << c.fault;
+        ReplayDesktop(run.handheld(), net, 0, HandheldPacketAt(net, 4));
+        std::string header;
+        ASSERT_TRUE(run.handheld()->NextBytes(6, &header)) << c.fault;
+        EXPECT_EQ(ToHex(header), std::string("0103") + c.length) << c.fault;
         run.CloseConnection();
         EXPECT_EQ(run.Finish(), 3) << c.fault;
     }
@@ -171,8 +165,9 @@ TEST_F(SimulatorFaults, DamagesTheNetSyncLengthAsked) {
 TEST_F(SimulatorFaults, GivesUpWhenNoDesktopAnswers) {
     // Nothing listens.
     std::string output;
-    EXPECT_EQ(RunCommand(ShellQuote(SIMULATOR) + " --wait 0.2 serial-tcp:1 " + ShellQuote(handheld.path()), &output),
-              3);
+    EXPECT_EQ(
+        RunCommand(ShellQuote(SIMULATOR_PROGRAM) + " --wait 0.2 serial-tcp:1 " + ShellQuote(handheld.path()), &output),
+        3);
     EXPECT_NE(output.find("veltrin-simulator: handheld: cannot connect to 127.0.0.1:1: Connection refused; 0 packets "
                           "sent\n"),
               std::string::npos)
@@ -185,15 +180,15 @@ TEST_F(SimulatorFaults, GivesUpWhenNoDesktopAnswers) {
         const char *reason;
     };
     const Case cases[] = {
-        {"serial-tcp", "reason=the desktop did not acknowledge a fragment sent 3 times"},
-        {"net", "reason=the desktop sent nothing for 0.3 seconds"},
+        {"serial-tcp", "the desktop did not acknowledge a fragment sent 3 times"},
+        {"net", "the desktop sent nothing for 0.3 seconds"},
     };
     for (const Case &c : cases) {
         SimulatorRun run(c.transport, handheld.path(),
                          {"--wait", "0.3", "--ack-timeout", "0.1", "--timeout", "0.3", "--loopback-tests", "0"});
         ASSERT_TRUE(run.Accept());
         EXPECT_EQ(run.Finish(), 3) << c.transport;
-        EXPECT_EQ(ReportLine(run.Report(), "reason"), c.reason) << c.transport;
+        EXPECT_EQ(ReportValue(run.program().Report(), "reason"), c.reason) << c.transport;
     }
 }
 
@@ -226,11 +221,11 @@ TEST(SimulatorCommandLine, RefusesWhatItCannotDo) {
     };
     for (const Case &c : cases) {
         std::string output;
-        EXPECT_EQ(RunCommand(ShellQuote(SIMULATOR) + " " + c.arguments, &output), 2) << c.arguments;
+        EXPECT_EQ(RunCommand(ShellQuote(SIMULATOR_PROGRAM) + " " + c.arguments, &output), 2) << c.arguments;
         EXPECT_EQ(output, "veltrin-simulator: " + c.message + "\n") << c.arguments;
     }
     std::string help;
-    EXPECT_EQ(RunCommand(ShellQuote(SIMULATOR) + " --help", &help), 0);
+    EXPECT_EQ(RunCommand(ShellQuote(SIMULATOR_PROGRAM) + " --help", &help), 0);
     EXPECT_EQ(help.rfind("usage: veltrin-simulator [OPTION...] TRANSPORT HANDHELD-FOLDER\n", 0), 0u);
 }
 

@@ -3,8 +3,9 @@
 // transport gets back what the recorded handheld sent, byte for byte where
 // the protocol fixes it; its answers to the other requests; the speed it
 // negotiates; the faults it plays; and its command line.
-#include "recorded_hotsync.h"
 #include "simulator_run.h"
+#include "support/hotsync/desktop_replay.h"
+#include "support/hotsync/read_veltrin.h"
 #include "tools/handheld_description.h"
 #include "tools/handheld_folder_writer.h"
 
@@ -31,52 +32,52 @@ class SimulatorTest : public ::testing::Test {
 TEST_F(SimulatorTest, ReplaysTheRecordedHotSyncOfMapsOverEachTransport) {
     for (const char *transport : {"serial-tcp", "pty", "serial", "net"}) {
         bool net = std::string(transport) == "net";
-        std::vector<RecordedPacket> session = net ? NetSession() : SerialSession();
+        std::vector<RecordedBytes> session = net ? NetSession() : SerialSession();
         SimulatorRun run(transport, handheld.path(), RECORDED_USER);
         if (std::string(transport) == "serial-tcp" || net) {
             ASSERT_TRUE(run.Accept()) << transport;
         }
-        ReplaySession(&run, session, 0, session.size());
-        EXPECT_TRUE(run.ClosesWithin(5)) << transport;
+        ReplayDesktop(run.handheld(), session, 0, session.size());
+        EXPECT_TRUE(run.handheld()->ClosesWithin(5)) << transport;
         std::string output;
         EXPECT_EQ(run.Finish(&output), 0) << transport << ": " << output;
-        EXPECT_EQ(run.Report(),
+        EXPECT_EQ(run.program().Report(),
                   "result=ended\nend-code=0\nreason=the desktop ended the HotSync with code 0\npackets-sent=" +
                       std::to_string(HandheldPacketsBefore(session, session.size())) + "\nlog-entries=1\n" +
                       RECORDED_REQUESTS)
             << transport;
-        EXPECT_EQ(run.Log(), "Veltrin: the desktop read 6 maps.\n") << transport;
+        EXPECT_EQ(run.program().Log(), "Veltrin: the desktop read 6 maps.\n") << transport;
     }
 }
 
 // A desktop that sends its next request before it acknowledges the answer:
 // the request waits, unacknowledged, until the answer is acknowledged.
 TEST_F(SimulatorTest, KeepsARequestThatComesBeforeTheAcknowledgementItAwaits) {
-    std::vector<RecordedPacket> session = SerialSession();
+    std::vector<RecordedBytes> session = SerialSession();
     size_t ack = HandheldPacketAt(session, 14) + 1;
     ASSERT_FALSE(session[ack].fromHandheld || session[ack + 1].fromHandheld);
     std::swap(session[ack], session[ack + 1]);
     SimulatorRun run("serial-tcp", handheld.path(), RECORDED_USER);
     ASSERT_TRUE(run.Accept());
-    ReplaySession(&run, session, 0, session.size());
+    ReplayDesktop(run.handheld(), session, 0, session.size());
     EXPECT_EQ(run.Finish(), 0);
 }
 
 // The network HotSync's opening carries the handheld's own address and port.
 TEST_F(SimulatorTest, TellsItsAddressInTheNetworkOpening) {
-    std::vector<RecordedPacket> session = NetSession();
+    std::vector<RecordedBytes> session = NetSession();
     SimulatorRun run("net", handheld.path());
     ASSERT_TRUE(run.Accept());
-    ReplaySession(&run, session, 0, 2);
-    Bytes answer;
+    ReplayDesktop(run.handheld(), session, 0, 2);
+    std::string answer;
     PacketCheck check;
-    ASSERT_TRUE(run.NextPacket(&answer, &check));
+    ASSERT_TRUE(run.handheld()->NextPacket(&answer, &check));
     sockaddr_in peer;
     socklen_t size = sizeof peer;
-    ASSERT_EQ(getpeername(run.connection(), (sockaddr *)&peer, &size), 0);
+    ASSERT_EQ(getpeername(run.handheld()->fd(), (sockaddr *)&peer, &size), 0);
     ASSERT_EQ(answer.size(), 56u);
-    EXPECT_EQ(Hex(Bytes(answer.begin() + 36, answer.begin() + 42)),
-              "7f000001" + Hex({(unsigned char)(ntohs(peer.sin_port) >> 8), (unsigned char)ntohs(peer.sin_port)}));
+    EXPECT_EQ(ToHex(answer.substr(36, 6)),
+              "7f000001" + ToHex({(char)(ntohs(peer.sin_port) >> 8), (char)ntohs(peer.sin_port)}));
 }
 
 // The wake-up offers the speed asked for; the desktop's init chooses one at
@@ -91,31 +92,31 @@ TEST_F(SimulatorTest, ChangesToTheSpeedTheDesktopChooses) {
     for (const Case &c : cases) {
         SimulatorRun run("pty@57600", handheld.path(),
                          {"--loopback-tests", "0", "--ack-timeout", "0.5", "--retries", "1"});
-        Bytes wakeup;
+        std::string wakeup;
         PacketCheck check;
-        ASSERT_TRUE(run.NextPacket(&wakeup, &check));
-        EXPECT_EQ(Hex(wakeup), Hex(MakeSlpPacket(2, 0xFF, FromHex("01c0000a011001030000" "0000e100"))));
-        run.Send(MakeSlpPacket(2, 0xFF, FromHex("02c0000a")));
-        Bytes init = FromHex("01c0000a02000101000000000000");
+        ASSERT_TRUE(run.handheld()->NextPacket(&wakeup, &check));
+        EXPECT_EQ(ToHex(wakeup), ToHex(MakeSlpPacket(2, 0xFF, FromHex("01c0000a011001030000" "0000e100"))));
+        EXPECT_TRUE(run.handheld()->Send(MakeSlpPacket(2, 0xFF, FromHex("02c0000a"))));
+        std::string init = FromHex("01c0000a02000101000000000000");
         init[5] = c.flags;
         for (int i = 0; i < 4; ++i)
             init[10 + i] = (unsigned char)(c.baud >> (24 - 8 * i));
-        run.Send(MakeSlpPacket(2, 0xFF, init));
+        EXPECT_TRUE(run.handheld()->Send(MakeSlpPacket(2, 0xFF, init)));
         if (c.speed == 0) {
             EXPECT_EQ(run.Finish(), 3);
-            EXPECT_NE(run.Report().find("reason=the desktop chose 115200 baud, more than the 57600 offered\n"),
+            EXPECT_NE(run.program().Report().find("reason=the desktop chose 115200 baud, more than the 57600 offered\n"),
                       std::string::npos)
-                << run.Report();
+                << run.program().Report();
             continue;
         }
         // Once the handheld acknowledges a request, it is at its new speed.
-        run.Send(MakeSlpPacket(2, 1, FromHex("01c000081201200400010004")));
-        Bytes ack;
+        EXPECT_TRUE(run.handheld()->Send(MakeSlpPacket(2, 1, FromHex("01c000081201200400010004"))));
+        std::string ack;
         do
-            ASSERT_TRUE(run.NextPacket(&ack, &check)) << c.baud;
-        while (Hex(Bytes(ack.begin() + 10, ack.begin() + 14)) != "02c00008");
+            ASSERT_TRUE(run.handheld()->NextPacket(&ack, &check)) << c.baud;
+        while (ToHex(ack.substr(10, 4)) != "02c00008");
         termios line;
-        ASSERT_EQ(tcgetattr(run.connection(), &line), 0);
+        ASSERT_EQ(tcgetattr(run.handheld()->fd(), &line), 0);
         EXPECT_EQ(cfgetospeed(&line), c.speed) << c.baud;
         EXPECT_EQ(run.Finish(), 3);
     }
@@ -170,20 +171,20 @@ TEST(SimulatorAnswers, AnswersEachRequestAsAHandheld) {
     };
     SimulatorRun run("net", folder.path());
     ASSERT_TRUE(run.Accept());
-    std::vector<RecordedPacket> opening = RecordedPackets("no-op-test.net");
-    ReplaySession(&run, opening, 0, 5);
+    std::vector<RecordedBytes> opening = RecordedPackets("no-op-test.net");
+    ReplayDesktop(run.handheld(), opening, 0, 5);
     uint8_t transaction = 3;
     for (const Exchange &exchange : exchanges) {
-        run.Send(MakeNetSyncMessage(transaction, FromHex(exchange.request)));
-        Bytes answer;
+        EXPECT_TRUE(run.handheld()->Send(MakeNetSyncMessage(transaction, FromHex(exchange.request))));
+        std::string answer;
         PacketCheck check;
-        ASSERT_TRUE(run.NextPacket(&answer, &check)) << exchange.what;
-        EXPECT_EQ(Hex(answer), Hex(MakeNetSyncMessage(transaction, FromHex(exchange.answer)))) << exchange.what;
+        ASSERT_TRUE(run.handheld()->NextPacket(&answer, &check)) << exchange.what;
+        EXPECT_EQ(ToHex(answer), ToHex(MakeNetSyncMessage(transaction, FromHex(exchange.answer)))) << exchange.what;
         ++transaction;
     }
     EXPECT_EQ(run.Finish(), 1);
-    EXPECT_EQ(run.Log(), "Line one.\nTwo\n");
-    EXPECT_EQ(run.Report().substr(0, 33), "result=ended\nend-code=2\nreason=th");
+    EXPECT_EQ(run.program().Log(), "Line one.\nTwo\n");
+    EXPECT_EQ(run.program().Report().substr(0, 33), "result=ended\nend-code=2\nreason=th");
 }
 
 } // namespace

@@ -1,14 +1,15 @@
 // The desktop's side of a live HotSync, for the simulator's tests: a socket
 // listening on a free local port (or the other side of the simulator's
 // pseudo-terminal), veltrin-simulator run as a program against it, and the
-// packets it sends cut by the recordings' rules (recorded_sessions.h).
+// packets it sends cut by the tests' own framing rules.
 #pragma once
 
-#include "recorded_sessions.h"
-#include "support/test_support.h"
+#include "support/hotsync/framed_connection.h"
+#include "support/simulator_program.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 class SimulatorRun {
@@ -16,8 +17,7 @@ class SimulatorRun {
     // Starts the simulator on the transport ("serial-tcp", "net", "pty",
     // with "@BAUD" for a pty, or "serial": a pseudo-terminal pair of the
     // test's own, whose one side the simulator opens as its serial device)
-    // with the options, serving the folder; its log and report go to the
-    // run's own files. A TCP transport's port is added.
+    // with the options, serving the folder. A TCP transport's port is added.
     SimulatorRun(const std::string &transport, const std::string &folder,
                  const std::vector<std::string> &options = {});
     ~SimulatorRun();
@@ -27,52 +27,26 @@ class SimulatorRun {
     // TCP: takes the next connection, waiting at most seconds; false if
     // none came. The connection taken before is closed.
     bool Accept(double seconds = 10);
-    // The next packet the simulator sends, cut by the recordings' rules;
-    // check says what the rules made of it. False when the connection closed
-    // or nothing whole came within seconds.
-    bool NextPacket(Bytes *packet, PacketCheck *check, double seconds = 10);
-    // Exactly count bytes of what the simulator sends, whatever they are.
-    bool NextBytes(size_t count, Bytes *bytes, double seconds = 10);
     // TCP: a connection besides the one taken, for a second handheld; its
     // descriptor, or -1 when none came within seconds.
     int AcceptAnother(double seconds = 10);
-    // True when the simulator closes the connection within seconds without
-    // sending anything more.
-    bool ClosesWithin(double seconds);
-    void Send(const Bytes &bytes);
+    // The simulator's end: what it sends and what goes to it.
+    FramedConnection *handheld() { return &connection_; }
+    // TCP: closes the connection taken.
     void CloseConnection();
-    // Waits for the simulator to end; its exit status (128 + the signal that
-    // ended it), with its standard output in output.
-    int Finish(std::string *output = nullptr);
-
-    std::string Report() const { return ReadWholeFile(work_.file("report")); }
-    std::string Log() const { return ReadWholeFile(work_.file("log")); }
-    std::string ReportFile() const { return work_.file("report"); }
-    int connection() const { return connection_; }
+    int Finish(std::string *output = nullptr) { return program_->Finish(output); }
+    SimulatorProgram &program() { return *program_; }
     uint16_t port() const { return port_; }
 
   private:
-    bool ReadMore(double seconds);
-
-    TempFolder work_;
-    bool serial_;
+    bool tcp_;
     int listener_ = -1;
-    int connection_ = -1;
     uint16_t port_ = 0;
-    pid_t program_ = -1;
-    int output_ = -1; // the simulator's standard output
-    std::string outputText_;
-    Bytes pending_;
+    FramedConnection connection_;
+    std::unique_ptr<SimulatorProgram> program_;
 };
 
-// A desktop that replays a recorded session, repeats dropped: every desktop
-// packet is sent once each handheld packet before it has come and is the
-// recorded one, byte for byte but for what the protocol leaves open (the two
-// unused bytes of a handheld's short acknowledgement, whose CRC is then
-// checked by the rules, and the handheld's address in a network HotSync's
-// opening). Plays the packets from first up to (not including) end.
-void ReplaySession(SimulatorRun *run, const std::vector<RecordedPacket> &session, size_t first, size_t end);
-
-// The handheld's packets of a session up to end, counted as the simulator
-// counts what it sends.
-size_t HandheldPacketsBefore(const std::vector<RecordedPacket> &session, size_t end);
+// The options that make the simulator's user the recorded one.
+extern const std::vector<std::string> RECORDED_USER;
+// Writes the sample handheld into folder as the recorded handheld held it.
+void MakeRecordedHandheld(const std::string &folder);

@@ -59,13 +59,27 @@ std::string ReasonOf(LinkResult result, const MessageLink &link, const Simulator
     return "";
 }
 
+int WaitForSecondHandheld(pid_t child) {
+    int status = 0;
+    pid_t waited;
+    while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (waited < 0)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // After packet K of the first HotSync a second handheld, in a process of its
-// own, connects and tries a whole HotSync of its own.
-pid_t StartSecondHandheld(const SimulatorOptions &options, Transport *first) {
+// own, connects and tries a whole HotSync of its own. The first goes on once
+// the second has ended, so that the second always comes while the first's
+// HotSync runs; answers the second's exit status.
+int PlaySecondHandheld(const SimulatorOptions &options, Transport *first) {
     std::fflush(nullptr);
     pid_t child = fork();
+    if (child < 0)
+        return -1;
     if (child != 0)
-        return child;
+        return WaitForSecondHandheld(child);
     CloseTransport(first); // the first connection is the first handheld's alone
     SimulatorOptions second = options;
     second.faults.clear();
@@ -80,20 +94,10 @@ pid_t StartSecondHandheld(const SimulatorOptions &options, Transport *first) {
     _exit(ExitStatusOf(outcome));
 }
 
-int WaitForSecondHandheld(pid_t child) {
-    int status = 0;
-    pid_t waited;
-    while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
-    }
-    if (waited < 0)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // Answers request after request until the desktop ends the sync or the link
 // breaks; a second handheld starts when the fault plan says.
 LinkResult ServeRequests(MessageLink *link, HandheldSession *session, PacketOutput *output,
-                         const SimulatorOptions &options, Transport *transport, pid_t *second) {
+                         const SimulatorOptions &options, Transport *transport, HotSyncOutcome *outcome) {
     for (;;) {
         Bytes request;
         uint8_t transaction = 0;
@@ -101,7 +105,8 @@ LinkResult ServeRequests(MessageLink *link, HandheldSession *session, PacketOutp
         if (result == LINK_OK)
             result = SendAnswer(link, transaction, AnswerDlpRequest(session, request));
         if (output->secondDue) {
-            *second = StartSecondHandheld(options, transport);
+            outcome->secondPlayed = true;
+            outcome->secondExit = PlaySecondHandheld(options, transport);
             output->secondDue = false;
         }
         if (result != LINK_OK || session->record.ended)
@@ -116,10 +121,9 @@ void PlayOverLink(const SimulatorOptions &options, Transport *transport, Handhel
     PacketOutput output{transport, serial ? FRAMING_SLP : FRAMING_NETSYNC, options.faults, options.verbose};
     MessageLink link;
     SetUpMessageLink(&link, serial, transport, &output, options.timing, options.verbose);
-    pid_t second = -1;
     LinkResult result = OpenMessageLink(&link, options.transport.baud, options.loopbackTests);
     if (result == LINK_OK)
-        result = ServeRequests(&link, &session, &output, options, transport, &second);
+        result = ServeRequests(&link, &session, &output, options, transport, outcome);
     outcome->reason = ReasonOf(result, link, options, output);
     if (result == LINK_SILENT) {
         IoResult after = WaitForClose(transport, options.timing.idleTimeout);
@@ -136,10 +140,6 @@ void PlayOverLink(const SimulatorOptions &options, Transport *transport, Handhel
     outcome->logEntries = record.logEntries;
     outcome->requests = record.requests;
     CloseTransport(transport);
-    if (second >= 0) {
-        outcome->secondPlayed = true;
-        outcome->secondExit = WaitForSecondHandheld(second);
-    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tools/simulator/slp_packet.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -20,15 +21,31 @@ size_t FindSignature(const Bytes &pending, size_t from) {
     return pending.size();
 }
 
+// What eight steps of the CRC (CCITT polynomial 0x1021, highest bit first)
+// make of each byte in the register's high half, so that the CRC takes a
+// byte per step: a handheld sends every byte of a HotSync's records through
+// it, and computed bit by bit it was most of the simulator's time.
+const std::array<uint16_t, 256> &ShiftedBytes() {
+    static const std::array<uint16_t, 256> shifted = [] {
+        std::array<uint16_t, 256> values{};
+        for (unsigned byte = 0; byte < values.size(); ++byte) {
+            unsigned crc = byte << 8;
+            for (int step = 0; step < 8; ++step)
+                crc = crc & 0x8000 ? (crc << 1 ^ 0x1021) & 0xFFFF : (crc << 1) & 0xFFFF;
+            values[byte] = (uint16_t)crc;
+        }
+        return values;
+    }();
+    return shifted;
+}
+
 } // namespace
 
 uint16_t SlpCrc(const unsigned char *bytes, size_t size) {
+    const std::array<uint16_t, 256> &shifted = ShiftedBytes();
     uint16_t crc = 0;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= (uint16_t)(bytes[i] << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) != 0 ? (uint16_t)(crc << 1 ^ 0x1021) : (uint16_t)(crc << 1);
-    }
+    for (size_t i = 0; i < size; ++i)
+        crc = (uint16_t)(crc << 8 ^ shifted[(unsigned)(crc >> 8 ^ bytes[i])]);
     return crc;
 }
 

@@ -46,13 +46,17 @@ WaitResult WaitFor(ByteStream *stream, short events, Deadline deadline) {
         int ready = poll(fds, count, timeout);
         if (ready < 0 && errno != EINTR)
             return WAIT_FAILED;
+        // What the stream has to say comes before the connections waiting
+        // behind it: an emulator that closed its first connection and opened
+        // its HotSync's is told by the first one's end, and the second is
+        // then the next to be taken, not turned away.
         if (ready > 0) {
-            if (listenerAt >= 0 && (fds[listenerAt].revents & POLLIN))
-                TurnAwayConnections(stream->turnAwayFd, stream->notices);
             if (stopAt >= 0 && (fds[stopAt].revents & POLLIN))
                 return WAIT_STOPPED;
             if (fds[0].revents != 0)
                 return WAIT_READY;
+            if (listenerAt >= 0 && (fds[listenerAt].revents & POLLIN))
+                TurnAwayConnections(stream->turnAwayFd, stream->notices);
         }
         if (ready == 0 && timeout >= 0 && MonotonicMilliseconds() >= deadline)
             return WAIT_TIMED_OUT;

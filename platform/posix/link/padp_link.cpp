@@ -49,13 +49,13 @@ StreamStatus WriteFragment(PadpLink *link, uint8_t transaction, const PadpHeader
 StreamStatus Acknowledge(PadpLink *link, const SlpPacket &packet, const PadpHeader &header) {
     link->acknowledged = true;
     link->acknowledgedTransaction = packet.transaction;
-    link->acknowledgedCrc = SlpCrc16(packet.body, packet.size);
+    link->acknowledgedCrc = packet.crc;
     return WriteFragment(link, packet.transaction, AcknowledgementOf(header), nullptr, 0);
 }
 
 bool RepeatsAcknowledged(const PadpLink &link, const SlpPacket &packet) {
     return link.acknowledged && packet.transaction == link.acknowledgedTransaction &&
-           SlpCrc16(packet.body, packet.size) == link.acknowledgedCrc;
+           packet.crc == link.acknowledgedCrc;
 }
 
 // Waits for the acknowledgement of the fragment just sent. Meanwhile a

@@ -39,15 +39,34 @@ bool FindSignature(SlpScanner *scanner) {
     return true;
 }
 
+// The CRC-16 of the protocol (polynomial 0x1021, from 0, most significant bit
+// first) goes a byte at a time: the remainder that each value of the top byte
+// leaves after eight steps is worked out once, at compile time. Every byte of
+// every packet passes through it, so the bit-by-bit form was the largest cost
+// of a serial HotSync after the pictures.
+struct CrcTable {
+    uint16_t value[256];
+};
+
+constexpr CrcTable MakeCrcTable() {
+    CrcTable table{};
+    for (unsigned top = 0; top < 256; ++top) {
+        uint16_t crc = (uint16_t)(top << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) != 0 ? (uint16_t)(crc << 1 ^ 0x1021) : (uint16_t)(crc << 1);
+        table.value[top] = crc;
+    }
+    return table;
+}
+
+constexpr CrcTable CRC_OF_TOP_BYTE = MakeCrcTable();
+
 } // namespace
 
 uint16_t SlpCrc16(const uint8_t *data, size_t size) {
     uint16_t crc = 0;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= (uint16_t)(data[i] << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) != 0 ? (uint16_t)(crc << 1 ^ 0x1021) : (uint16_t)(crc << 1);
-    }
+    for (size_t i = 0; i < size; ++i)
+        crc = (uint16_t)(crc << 8) ^ CRC_OF_TOP_BYTE.value[(crc >> 8) ^ data[i]];
     return crc;
 }
 
@@ -90,11 +109,13 @@ bool SlpNextPacket(SlpScanner *scanner, SlpPacket *packet) {
         size_t whole = SLP_HEADER_SIZE + size + SLP_CRC_SIZE;
         if (scanner->length < whole)
             return false;
-        if (SlpCrc16(header, SLP_HEADER_SIZE + size) != BigEndian16(header + SLP_HEADER_SIZE + size)) {
+        uint16_t crc = BigEndian16(header + SLP_HEADER_SIZE + size);
+        if (SlpCrc16(header, SLP_HEADER_SIZE + size) != crc) {
             ++scanner->rejected;
             Drop(scanner, sizeof SIGNATURE);
             continue;
         }
+        packet->crc = crc;
         packet->destination = header[3];
         packet->source = header[4];
         packet->type = header[5];

@@ -22,7 +22,8 @@ struct SlpPacket {
     uint8_t source;
     uint8_t type;
     uint8_t transaction;
-    size_t size; // of the body
+    uint16_t crc; // as it came, and held
+    size_t size;  // of the body
     uint8_t body[SLP_MAX_BODY];
 };
 

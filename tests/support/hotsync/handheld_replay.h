@@ -1,13 +1,15 @@
 // The handheld's side of the recorded read-veltrin session, played back to
-// our server from a thread of the test, with framing code of the tests' own.
-// Each request of the server is answered with the handheld's recorded answer
-// to the same request (the log entry: to the recorded log entry). Where the
-// server's request went out under the recorded transaction id, the
-// handheld's recorded packets are sent as they are, repetitions and all;
-// otherwise the recorded answer is framed again under the server's id (the
-// conduit checks the preference before it counts the records, the recorded
-// desktop did it after reading them).
+// the desktop's server from a thread of the test. Each request of the server
+// is answered with the handheld's recorded answer to the same request (the
+// log entry: to the recorded log entry). Where the server's request went out
+// under the recorded transaction id, the handheld's recorded packets are
+// sent as they are, repetitions and all; otherwise the recorded answer is
+// framed again under the server's id (the conduit checks the preference
+// before it counts the records, the recorded desktop did it after reading
+// them).
 #pragma once
+
+#include "framed_connection.h"
 
 #include <atomic>
 #include <string>
@@ -43,26 +45,16 @@ class HandheldReplay {
     void Run();
     void RunSerial();
     void RunNetSync();
-
+    // The server's next data packet, its acknowledgements passed over.
+    bool NextSerialData(std::string *packet);
+    bool NextNetSyncMessage(std::string *message);
     // Waits at the request of that number while it is held.
     void HoldAt(size_t request);
 
     ReplayFraming framing_;
-    int fd_;
+    FramedConnection server_;
     size_t stallAt_ = (size_t)-1;
     std::atomic<bool> stalled_{false};
     std::atomic<bool> resumed_{false};
-    std::string received_;
     std::thread thread_;
 };
-
-// The recorded read-veltrin answers and requests, as DLP messages.
-struct RecordedExchange {
-    unsigned transaction;
-    std::string request;                       // the DLP message
-    std::string answer;                        // the DLP message
-    std::vector<std::string> handheldPackets;  // serial: every handheld packet of that transaction, in order
-};
-const std::vector<RecordedExchange> &ReadVeltrinExchanges(void);
-// The recorded desktop's packets, whole, each once.
-const std::vector<std::string> &ReadVeltrinDesktopPackets(void);

@@ -1,0 +1,158 @@
+// veltrin-sync --listen's own options, with the handheld simulator at the
+// other end of the connection: --user takes one handheld and refuses
+// another, on both sides and with nothing written; a second handheld that
+// connects while a HotSync runs is turned away and the first goes on;
+// --keep-listening serves two HotSyncs in a row as two folder HotSyncs
+// would; --backup writes a handheld folder that holds the handheld's records
+// with their attributes (read back by a reader of its own) and that a folder
+// HotSync takes to the same library.
+#include "simulated_hotsync.h"
+
+#include "support/handheld_descriptions.h"
+#include "support/library_compare.h"
+#include "support/log_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+const std::string DUMP_SCRIPT = VELTRIN_SOURCE_DIR "/tests/tools/dump_palm_database.pl";
+
+const char REFUSAL[] = "This computer does not take HotSyncs from this handheld. Nothing was synced.\n";
+
+std::vector<std::string> HandheldOptions(const std::vector<std::string> &more) {
+    std::vector<std::string> options = ShortHandheldWaits();
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
+
+TEST(ListenUser, TakesOnlyTheHandheldOfTheUserNamed) {
+    SyncSandbox folder;
+    folder.MakeHandheld(CATS);
+    SyncResult expected = folder.Sync();
+    for (const char *transport : TRANSPORTS) {
+        SCOPED_TRACE(transport);
+        SyncSandbox taken;
+        SimulatedHotSync hotSync(&taken, transport, folder.handheld(), {"--wait", "60", "--user", "Ms. Rivera"},
+                                 HandheldOptions({"--user-name", "Ms. Rivera"}));
+        hotSync.Finish();
+        EXPECT_EQ(hotSync.desktopResult.exitStatus, 0) << hotSync.desktopResult.standardError;
+        EXPECT_EQ(LibraryDifferences(folder.app(), taken.app()), std::vector<std::string>{});
+
+        SyncSandbox refused;
+        SimulatedHotSync other(&refused, transport, folder.handheld(), {"--wait", "60", "--user", "Ms. Rivera"},
+                               HandheldOptions({"--user-name", "Mr. \"Rivera\"\x1b[2J"}));
+        other.Finish();
+        EXPECT_EQ(other.desktopResult.exitStatus, 1);
+        EXPECT_NE(other.desktopResult.standardError.find(
+                      "veltrin-sync: refused the HotSync of the handheld of \"Mr. \"Rivera\"^[[2J\": only the "
+                      "handheld of \"Ms. Rivera\" is taken (--user); nothing was synced\n"),
+                  std::string::npos)
+            << other.desktopResult.standardError;
+        EXPECT_EQ(other.desktopResult.log, Log{});
+        EXPECT_FALSE(FileExists(refused.app()));
+        // The handheld shows why, and was told the HotSync did not succeed.
+        EXPECT_EQ(other.handheld().Log(), REFUSAL);
+        EXPECT_EQ(ReportValue(other.handheld().Report(), "requests"),
+                  "ReadSysInfo ReadUserInfo AddSyncLogEntry EndOfSync");
+        EXPECT_EQ(ReportValue(other.handheld().Report(), "end-code"), "3");
+        EXPECT_EQ(other.handheldStatus, 1);
+    }
+}
+
+// The second handheld connects once the first has had its first record read.
+TEST(ListenBusy, TurnsASecondHandheldAwayAndFinishesTheFirst) {
+    SyncSandbox folder;
+    folder.MakeHandheld(SampleMaps());
+    ASSERT_EQ(folder.Sync().exitStatus, 0);
+    struct Case {
+        const char *transport;
+        const char *fault;
+    };
+    const Case cases[] = {{"serial-tcp", "second:20"}, {"net", "second:9"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.transport);
+        SyncSandbox live;
+        SimulatedHotSync hotSync(&live, c.transport, folder.handheld(), {"--wait", "60"},
+                                 HandheldOptions({"--fault", c.fault}));
+        hotSync.Finish();
+        EXPECT_EQ(hotSync.desktopResult.exitStatus, 0) << hotSync.desktopResult.standardError;
+        EXPECT_NE(hotSync.desktopResult.standardError.find("veltrin-sync: turned away a connection from 127.0.0.1:"),
+                  std::string::npos)
+            << hotSync.desktopResult.standardError;
+        EXPECT_EQ(LibraryDifferences(folder.app(), live.app()), std::vector<std::string>{});
+        EXPECT_EQ(hotSync.handheldStatus, 0) << hotSync.handheldOutput;
+        EXPECT_EQ(ReportValue(hotSync.handheld().Report(), "second-handheld-exit"), "3");
+        EXPECT_EQ(ReportValue(ReadWholeFile(hotSync.handheld().ReportFile() + ".second"), "reason"),
+                  "the desktop closed the connection before End of Sync");
+    }
+}
+
+// Two HotSyncs in a row, the second of a handheld that has changed since the
+// first, as two folder HotSyncs into one library.
+TEST(ListenKeepListening, ServesTwoHotSyncsInARowAsTwoFolderHotSyncs) {
+    SyncSandbox folder, second;
+    folder.MakeHandheld(std::string(CATS) + DOGS + OWLS);
+    second.MakeHandheld(std::string(DOGS) + CATS);
+    SyncResult first = folder.Sync();
+    SyncResult then = folder.Run({"--folder", folder.app(), second.handheld()}, true);
+    ASSERT_EQ(then.exitStatus, 0);
+    Log both = first.log;
+    both.insert(both.end(), then.log.begin(), then.log.end());
+    for (const char *transport : {"serial-tcp", "net"}) {
+        SCOPED_TRACE(transport);
+        SyncSandbox live;
+        ListeningSync listening(&live);
+        listening.ListenOnTcp(transport, {"--keep-listening"});
+        for (const std::string &handheld : {folder.handheld(), second.handheld()}) {
+            SimulatorProgram simulator(
+                HandheldOptions({transport + std::string(":") + std::to_string(listening.port()), handheld}));
+            EXPECT_EQ(simulator.Finish(), 0);
+        }
+        ASSERT_TRUE(listening.AwaitError("Waiting for a HotSync on ", 3)); // done with both
+        listening.Signal(SIGTERM);
+        SyncResult result = listening.End();
+        EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+        EXPECT_EQ(result.log, both);
+        EXPECT_EQ(LibraryDifferences(folder.app(), live.app()), std::vector<std::string>{});
+    }
+}
+
+std::string Dump(const std::string &database) {
+    std::string output;
+    EXPECT_EQ(RunCommand("perl " + ShellQuote(DUMP_SCRIPT) + " " + ShellQuote(database), &output), 0) << output;
+    return output;
+}
+
+// The line of the preference of the application Velt in a dump.
+std::string VeltPreference(const std::string &dump) {
+    size_t at = dump.find("resource Velt 0 ");
+    return at == std::string::npos ? "" : dump.substr(at, dump.find('\n', at) - at);
+}
+
+TEST(ListenBackup, HoldsTheRecordsWithTheirAttributesForAFolderHotSync) {
+    SyncSandbox folder;
+    folder.MakeHandheld(SampleMaps() + "map \"Gone\"\nauthor \"Bob\"\nnode a 10 10\ndeleted\n" +
+                        "map \"Old\"\nauthor \"Bob\"\nnode a 10 10 \"Old\"\ndeleted archived\n" + CATS);
+    ASSERT_EQ(folder.Sync().exitStatus, 0);
+    SyncSandbox live;
+    TempFolder backup;
+    SimulatedHotSync hotSync(&live, "net", folder.handheld(), {"--wait", "60", "--backup", backup.file("handheld")},
+                             ShortHandheldWaits());
+    hotSync.Finish();
+    ASSERT_EQ(hotSync.desktopResult.exitStatus, 0) << hotSync.desktopResult.standardError;
+
+    EXPECT_EQ(Dump(backup.file("handheld/VeltrinDB.pdb")), Dump(folder.handheld() + "/VeltrinDB.pdb"));
+    std::string preference = VeltPreference(Dump(folder.handheld() + "/Saved Preferences.prc"));
+    EXPECT_NE(preference, "");
+    EXPECT_EQ(VeltPreference(Dump(backup.file("handheld/Saved Preferences.prc"))), preference);
+
+    SyncSandbox again;
+    SyncResult fromBackup = again.Run({"--folder", again.app(), backup.file("handheld")}, true);
+    EXPECT_EQ(fromBackup.exitStatus, 0) << fromBackup.output;
+    EXPECT_EQ(LibraryDifferences(folder.app(), again.app()), std::vector<std::string>{});
+}
+
+} // namespace
