@@ -58,7 +58,7 @@ std::vector<unsigned char> ReadRecord(int which) {
 }
 
 // The record taken down its road once, in a folder of its own; the map and
-// extent it leaves are kept, the picture file goes.
+// extent it leaves are kept, the files and the journal go.
 PreparedMap &Prepared(int which) {
     PreparedMap &map = prepared[which];
     if (map.made)
@@ -72,6 +72,9 @@ PreparedMap &Prepared(int which) {
     if (ConvertMapRecord(conversion, (const MapRecord *)map.record.data(), (uint16_t)which, &entry) != RECORD_CONVERTED)
         Fail(std::string("the conduit does not convert the ") + MAP_NAMES[which] + " map");
     std::remove(entry.pngFile);
+    std::remove(entry.xmlFile);
+    EndMapConversion(conversion);
+    RemoveCopyJournal();
     std::filesystem::current_path(saved);
     map.map = conversion->map;
     map.extent = conversion->extent;
@@ -88,7 +91,7 @@ const MapRecord *BenchMapRecord(int which) { return (const MapRecord *)Prepared(
 MapConversion *BenchConversion(void) {
     static MapConversion *conversion = nullptr;
     if (conversion == nullptr) {
-        conversion = new MapConversion;
+        conversion = new MapConversion();
         moduleInstance = GetRunningModule();
         if (CreateDrawingSurface(&conversion->surface) != RESULT_OK)
             Fail("no drawing surface");

@@ -16,7 +16,7 @@
 namespace {
 
 void MakeCatalogue(Catalogue *catalogue, uint16_t each) {
-    *catalogue = Catalogue{nullptr, 0};
+    *catalogue = Catalogue{nullptr, 0, 0};
     AllocateCatalogue((uint16_t)(2 * each), catalogue);
     FillBenchCatalogue(catalogue, each, each);
 }
@@ -42,8 +42,9 @@ void BM_SortCatalogue(benchmark::State &state) {
     }
 }
 
-// The removed entries' files are deleted in an empty folder, so every
-// deletion is the system call a run makes for a file that is already gone.
+// The duplicates settled and the files of the entries that go deleted, in an
+// empty folder, so every deletion is the system call a run makes for a file
+// that is already gone.
 void BM_ResolveDuplicates(benchmark::State &state) {
     uint16_t each = (uint16_t)state.range(0);
     std::filesystem::path saved = std::filesystem::current_path();
@@ -55,6 +56,7 @@ void BM_ResolveDuplicates(benchmark::State &state) {
         SortCatalogue(&catalogue);
         state.ResumeTiming();
         benchmark::DoNotOptimize(ResolveDuplicates(&catalogue));
+        DeleteDepartedEntries(&catalogue);
         state.PauseTiming();
         ReleaseBenchCatalogue(&catalogue);
         state.ResumeTiming();

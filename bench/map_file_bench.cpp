@@ -181,7 +181,7 @@ void BM_ReadPngMapInfo(benchmark::State &state) {
         for (int i = 0; i < LIBRARY_SIZE; ++i) {
             CatalogueEntry entry;
             EmptyCatalogueEntry(&entry);
-            if (ReadPngMapInfo(LibraryName(i).c_str(), &entry) != RESULT_OK) {
+            if (ReadPngMapInfo(LibraryName(i).c_str(), &entry, nullptr) != RESULT_OK) {
                 state.SkipWithError("reading failed");
                 break;
             }
@@ -227,10 +227,11 @@ void BM_ScanDesktopMaps(benchmark::State &state) {
     std::filesystem::current_path(MapLibrary());
     DesktopFiles files{nullptr, 0, 0, 0};
     CountDesktopMaps(&files);
-    Catalogue catalogue{nullptr, 0};
+    Catalogue catalogue{nullptr, 0, 0};
     AllocateCatalogue(LIBRARY_SIZE, &catalogue);
+    bool unread = false;
     for (auto _ : state)
-        if (ScanDesktopMaps(&catalogue, LIBRARY_SIZE, &files) != RESULT_OK)
+        if (ScanDesktopMaps(&catalogue, LIBRARY_SIZE, &files, &unread) != RESULT_OK || unread)
             state.SkipWithError("scanning failed");
     ReleaseCatalogue(&catalogue);
     ReleaseDesktopFiles(&files);

@@ -34,9 +34,10 @@ void BM_ParseMapRecord(benchmark::State &state) {
     state.SetLabel(BenchMapName(which));
 }
 
-// The record's whole road: parsed, modelled, laid out, drawn, named and
-// written as its PNG file into an empty data folder. A run always writes a
-// file of a new name: the removal goes untimed.
+// The record's whole road: parsed, modelled, laid out, drawn, named, noted
+// in the journal and written as its XML and PNG files into an empty data
+// folder. A run always writes files of a new name: their removal goes
+// untimed.
 void BM_ConvertMapRecord(benchmark::State &state) {
     int which = (int)state.range(0);
     const MapRecord *record = BenchMapRecord(which);
@@ -49,8 +50,11 @@ void BM_ConvertMapRecord(benchmark::State &state) {
             state.SkipWithError("the record was not converted");
         state.PauseTiming();
         std::remove(entry.pngFile);
+        std::remove(entry.xmlFile);
         state.ResumeTiming();
     }
+    EndMapConversion(BenchConversion());
+    RemoveCopyJournal();
     std::filesystem::current_path(saved);
     state.SetLabel(BenchMapName(which));
 }

@@ -1,16 +1,22 @@
 // One record's road: each stage called in its fixed order, its status
-// deciding whether the map goes on, is given up or stops the run.
+// deciding whether the map goes on, is given up or stops the run. A map
+// given up for its size is the handheld's affair; one the desktop could not
+// store is the desktop's, and the run tells them apart.
 #include "conduit/map_conversion.h"
 
 #include "conduit/error_report.h"
 #include "conduit/status.h"
+#include "desktop/catalogue.h"
 #include "desktop/file_names.h"
 #include "mapmodel/bel_model.h"
+#include "mapmodel/bel_xml.h"
 #include "mapmodel/map_layout.h"
 #include "mapmodel/map_record.h"
 #include "picture/map_renderer.h"
 #include "picture/png_map_file.h"
 #include "platform/sync_manager.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -20,15 +26,35 @@ const char INVALID_RECORD_MESSAGE[] =
 const char TOO_LARGE_MESSAGE[] =
     "This Veltrin is too large for the desktop. Please make it smaller by moving nodes closer together.";
 
+// The journal is the first file a new copy needs: when it cannot be written,
+// neither can the copy's own.
+const char NO_NOTE_MESSAGE[] = "We can't create the file for your Veltrin.";
+
 // A map given up after its entry was filled: logged as skipped, marked failed,
 // its names forgotten (its picture was never written, and a later map of this
 // run may be given the same names), its picture released.
-RecordOutcome GiveUpMap(MapConversion *conversion, CatalogueEntry *entry) {
+RecordOutcome GiveUpMap(MapConversion *conversion, CatalogueEntry *entry, RecordOutcome outcome) {
     LogMapSkipped(conversion->map.name, conversion->map.author);
     entry->state = ENTRY_FAILED;
     ForgetEntryFiles(entry);
     ReleaseMapPicture(&conversion->surface);
-    return RECORD_GIVEN_UP;
+    return outcome;
+}
+
+// The new copy's files, once its names are made: noted in the journal before
+// any of them is written, the XML file, then the picture. A copy that cannot
+// be written whole leaves no file of its own; its note names a picture that
+// never came.
+StepResult StoreMapFiles(MapConversion *conversion, uint16_t slot, const CatalogueEntry *entry) {
+    if (!NoteNewCopy(&conversion->journal, entry->pngFile))
+        return FailStep(RESULT_NEXT_MAP, NO_NOTE_MESSAGE, errno);
+    if (WriteBelXmlFile(&conversion->xmlText, slot) != RESULT_OK)
+        return RESULT_NEXT_MAP;
+    if (WritePngMapFile(conversion->tzHours, entry->pngFile, &conversion->map, &conversion->surface) != RESULT_OK) {
+        DeleteDesktopFile(entry->xmlFile);
+        return RESULT_NEXT_MAP;
+    }
+    return RESULT_OK;
 }
 
 // Names the map's files and keeps its title, author and XML name in its slot
@@ -51,19 +77,19 @@ RecordOutcome DrawAndStore(MapConversion *conversion, uint16_t slot, CatalogueEn
     ComputeMapExtent(map, &conversion->extent);
     if (IsMapTooLarge(&conversion->extent)) {
         ReportError(TOO_LARGE_MESSAGE, 0);
-        return GiveUpMap(conversion, entry);
+        return GiveUpMap(conversion, entry, RECORD_GIVEN_UP);
     }
     YieldToHost();
     if (MakeMapBitmap(&conversion->extent, surface) != RESULT_OK)
-        return GiveUpMap(conversion, entry);
+        return GiveUpMap(conversion, entry, RECORD_NOT_STORED);
     StepResult drawn = DrawMap(map, surface);
     if (drawn == RESULT_QUIT) {
         ReleaseMapPicture(surface);
         return RECORD_STOPS_RUN;
     }
     if (drawn != RESULT_OK || NameMapFiles(map, slot, entry) != RESULT_OK ||
-        WritePngMapFile(conversion->tzHours, entry->pngFile, map, surface) != RESULT_OK)
-        return GiveUpMap(conversion, entry);
+        StoreMapFiles(conversion, slot, entry) != RESULT_OK)
+        return GiveUpMap(conversion, entry, RECORD_NOT_STORED);
     ReleaseMapPicture(surface);
     YieldToHost();
     return RECORD_CONVERTED;
@@ -86,4 +112,9 @@ RecordOutcome ConvertMapRecord(MapConversion *conversion, const MapRecord *recor
     entry->record = slot;
     YieldToHost();
     return DrawAndStore(conversion, slot, entry);
+}
+
+bool EndMapConversion(MapConversion *conversion) {
+    ReleaseTextBuffer(&conversion->xmlText);
+    return CloseCopyJournal(&conversion->journal);
 }

@@ -3,20 +3,31 @@
 // each stage called in its fixed order, with the stage's status deciding
 // whether to go on, give up the map or stop. Every exit releases exactly what
 // exists at that point.
+//
+// Nothing the library held is deleted before its replacement is on the disk:
+// a run first completes what a stopped one left (desktop/interrupted_run.h),
+// notes each new copy in its journal before writing it, writes the pages and
+// the index, flushes everything it wrote to the disk, and only then deletes
+// the older copies and the refused twins, and last its journal. Stopped at
+// any point, the library keeps every map whole, and the next run completes
+// the replacements.
 #include "conduit/run_conversion.h"
 
 #include "conduit/error_report.h"
 #include "conduit/map_conversion.h"
 #include "conduit/status.h"
 #include "desktop/catalogue.h"
+#include "desktop/copy_journal.h"
 #include "desktop/desktop_folder.h"
+#include "desktop/disk_flush.h"
+#include "desktop/interrupted_run.h"
 #include "mapmodel/bel_model.h"
-#include "mapmodel/bel_xml.h"
 #include "mapmodel/map_record.h"
 #include "pages/index_page.h"
 #include "pages/map_page.h"
 #include "picture/drawing_surface.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,6 +50,12 @@ struct ConversionRun {
     bool surfaceMade;
     bool runStateMade;
     bool errorsLogged;
+    // A map of the handheld was not stored on the desktop for a reason of
+    // the desktop or the link (a file not written, a name not made, no
+    // memory for its picture, its record not read), or a picture of the
+    // library could not be read: the run then ends as failed, so that nobody
+    // deletes on the handheld what the desktop lacks.
+    bool incomplete;
 };
 
 bool TakeRecordBuffers(ConversionRun *run) {
@@ -55,8 +72,11 @@ void ReleaseRecordBuffers(ConversionRun *run) {
 }
 
 // Releases whatever of the desktop's listing, the catalogue, the surface, the
-// XML models and the buffers exists.
+// XML models and the buffers exists; the journal is closed (and stays for
+// the next run when this one did not remove it).
 void ReleaseRun(ConversionRun *run) {
+    EndMapConversion(&run->conversion);
+    ForgetWrittenFiles();
     ReleaseDesktopFiles(&run->desktopFiles);
     if (run->catalogueMade)
         ReleaseCatalogue(&run->catalogue);
@@ -77,8 +97,10 @@ int StopRun(ConversionRun *run) {
 }
 
 // Preparation steps that touch the desktop: the folder, the surface and its
-// fonts, the catalogue of the maps already there, and the XML models' slots.
+// fonts, the catalogue of the maps already there (with what a stopped run
+// left completed), and the XML models' slots.
 StepResult PrepareDesktop(ConversionRun *run, SyncDatabaseHandle database) {
+    ForgetWrittenFiles();
     if (LocateDesktopFolder(run->dataFolder, &run->conversion.tzHours) != RESULT_OK)
         return RESULT_QUIT;
     if (CreateDrawingSurface(&run->conversion.surface) != RESULT_OK)
@@ -97,9 +119,11 @@ StepResult PrepareDesktop(ConversionRun *run, SyncDatabaseHandle database) {
     run->catalogueMade = true;
     if (AllocateCatalogue((uint16_t)total, &run->catalogue) != RESULT_OK)
         return RESULT_QUIT;
-    if (ScanDesktopMaps(&run->catalogue, run->desktopCount, &run->desktopFiles) != RESULT_OK)
+    if (ScanDesktopMaps(&run->catalogue, run->desktopCount, &run->desktopFiles, &run->incomplete) != RESULT_OK)
         return RESULT_QUIT;
     ReleaseDesktopFiles(&run->desktopFiles);
+    if (CompleteInterruptedRun(&run->catalogue, run->desktopCount) != RESULT_OK)
+        return RESULT_QUIT;
     if (PrepareRunState(run->recordCount) != RESULT_OK)
         return RESULT_QUIT;
     run->runStateMade = true;
@@ -119,7 +143,10 @@ bool IsDeletedNotArchived(uint8_t attributes) {
 }
 
 // Reads record i into the working copy. False when there is nothing to
-// convert: the record could not be read, it is empty, or it is deleted.
+// convert: the record could not be read, it is empty, or it is deleted. A
+// record that the Sync Manager could not hand over may be a map like any
+// other, which then did not reach the desktop; one longer than any map is no
+// map.
 bool ReadRecord(ConversionRun *run, uint16_t i, CatalogueEntry *entry) {
     run->request.recordIndex = i;
     run->request.recordAttributes = 0; // not the attributes of the record before
@@ -130,6 +157,8 @@ bool ReadRecord(ConversionRun *run, uint16_t i, CatalogueEntry *entry) {
     }
     if (status != SYNC_ERR_NONE || run->request.recordLength > RECORD_BUFFER_SIZE) {
         ReportError("We couldn't read the data for a Veltrin.", status);
+        if (status != SYNC_ERR_NONE)
+            run->incomplete = true;
         return false;
     }
     if (run->request.recordLength == 0) {
@@ -149,8 +178,10 @@ bool ConvertRecord(ConversionRun *run, uint16_t i) {
     if (!ReadRecord(run, i, entry))
         return true;
     RecordOutcome outcome = ConvertMapRecord(&run->conversion, (const MapRecord *)run->workingCopy, i, entry);
-    if (outcome == RECORD_GIVEN_UP)
+    if (outcome == RECORD_GIVEN_UP || outcome == RECORD_NOT_STORED)
         run->errorsLogged = true;
+    if (outcome == RECORD_NOT_STORED)
+        run->incomplete = true;
     return outcome != RECORD_STOPS_RUN;
 }
 
@@ -164,7 +195,30 @@ int StopAtEnd(ConversionRun *run) {
     return StopRun(run);
 }
 
-// Settles the final catalogue and writes the pages, the index and the XML files.
+const char NOT_ON_DISK_MESSAGE[] = "We can't make sure that your Veltrins have reached the disk.";
+
+// What the run wrote, its journal among it, on the disk itself. False after
+// reporting it: then nothing may be deleted.
+bool StoreOnDisk(ConversionRun *run) {
+    bool stored = EndMapConversion(&run->conversion) && FlushWrittenFiles();
+    if (!stored)
+        FailStep(RESULT_QUIT, NOT_ON_DISK_MESSAGE, errno);
+    return stored;
+}
+
+// The copies replaced and the twins refused go, then the journal that named
+// their replacements; each step reaches the disk before the next. False
+// after reporting it when the disk may still hold the journal or the copies.
+bool DeleteReplacedCopies(ConversionRun *run) {
+    DeleteDepartedEntries(&run->catalogue);
+    bool done = FlushCurrentFolder() && RemoveCopyJournal() && FlushCurrentFolder();
+    if (!done)
+        FailStep(RESULT_QUIT, NOT_ON_DISK_MESSAGE, errno);
+    return done;
+}
+
+// Settles the final catalogue, writes the pages and the index, and deletes
+// what the new copies replace once they are on the disk.
 int FinishRun(ConversionRun *run) {
     ReleaseRecordBuffers(run);
     if (DropFailedEntries(&run->catalogue) == NO_ENTRY_LEFT)
@@ -179,9 +233,11 @@ int FinishRun(ConversionRun *run) {
     if (WriteIndexPage(&run->catalogue) != RESULT_OK)
         return StopAtEnd(run);
     YieldToHost();
-    if (WriteBelXmlFiles(&run->catalogue) != RESULT_OK)
+    if (!StoreOnDisk(run) || !DeleteReplacedCopies(run))
         return StopAtEnd(run);
     YieldToHost();
+    if (run->incomplete)
+        return StopRun(run);
     bool errorsLogged = run->errorsLogged;
     ReleaseRun(run);
     if (errorsLogged)

@@ -18,6 +18,7 @@ bool IsKept(const CatalogueEntry *entry) { return entry->state == ENTRY_DESKTOP 
 
 StepResult AllocateCatalogue(uint16_t total, Catalogue *catalogue) {
     catalogue->count = 0;
+    catalogue->departing = 0;
     // Every slot starts empty, so that a failure part way leaves exactly the
     // entries that exist for ReleaseCatalogue.
     catalogue->entries = static_cast<CatalogueEntry **>(std::calloc(total > 0 ? total : 1, sizeof(CatalogueEntry *)));
@@ -70,11 +71,12 @@ void DeleteDesktopFile(const char *fileName) {
 
 void ReleaseCatalogue(Catalogue *catalogue) {
     if (catalogue->entries != nullptr) {
-        for (uint16_t slot = 0; slot < catalogue->count; ++slot)
+        for (uint32_t slot = 0; slot < (uint32_t)catalogue->count + catalogue->departing; ++slot)
             std::free(catalogue->entries[slot]);
         std::free(catalogue->entries);
     }
     catalogue->entries = nullptr;
     catalogue->count = 0;
+    catalogue->departing = 0;
     ChangeFolder(VELTRIN_ROOT_FOLDER);
 }

@@ -13,6 +13,9 @@
 struct Catalogue {
     CatalogueEntry **entries; // one entry allocated per slot; a null slot is empty
     uint16_t count;           // slots in use
+    // Entries settled out of the catalogue whose files are still to be
+    // deleted, in the slots just after the count.
+    uint16_t departing;
 };
 
 // The files (not folders) matching "*.png" in the data folder, in the order of
@@ -34,10 +37,13 @@ StepResult CountDesktopMaps(DesktopFiles *files);
 // every slot that holds no entry is null (count is 0 when the array itself
 // could not be had), so that ReleaseCatalogue frees exactly what was obtained.
 StepResult AllocateCatalogue(uint16_t total, Catalogue *catalogue);
-// Fills slots 0 onward from the listed files, at most desktopCount; a listed
-// file that is gone since is passed over. RESULT_OK; RESULT_QUIT, reported
-// naming the file, at the first file that is no usable map picture.
-StepResult ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount, const DesktopFiles *files);
+// Fills slots 0 onward from the listed files, at most desktopCount. A listed
+// file that is gone since is passed over silently; one that is no usable map
+// picture is logged with its name and why, and passed over too, left as it
+// is. picturesUnread is set when a file was passed over because it could not
+// be opened or read, as a map picture might be. RESULT_OK, or RESULT_QUIT
+// when there was no memory to read a file.
+StepResult ScanDesktopMaps(Catalogue *catalogue, uint16_t desktopCount, const DesktopFiles *files, bool *picturesUnread);
 // Frees the listing's names and empties it.
 void ReleaseDesktopFiles(DesktopFiles *files);
 // The count of a catalogue that has no entry left, after which the run stops.
@@ -48,8 +54,13 @@ const uint16_t NO_ENTRY_LEFT = 0;
 uint16_t DropFailedEntries(Catalogue *catalogue);
 // Stable order by nameKey, then created, then authorKey.
 void SortCatalogue(Catalogue *catalogue);
-// Removes duplicates of one identity; answers the new count.
+// Settles duplicates of one identity: of a map converted again the desktop
+// copy goes; of two copies of one kind the one written last stays, and the
+// other is refused. The entries that go leave the catalogue but keep their
+// files until DeleteDepartedEntries. Answers the new count.
 uint16_t ResolveDuplicates(Catalogue *catalogue);
+// Deletes the files of the entries that left the catalogue, and frees them.
+void DeleteDepartedEntries(Catalogue *catalogue);
 // Deletes the entry's page, XML file and picture, in this order.
 void DeleteEntryFiles(const CatalogueEntry *entry);
 // Deletes one file of the current directory; a file that is not there is no

@@ -13,6 +13,22 @@ void FillCatalogueEntry(CatalogueEntry *entry, const MapData *map) {
     entry->state = ENTRY_HANDHELD;
 }
 
+// strcmp compares the bytes as unsigned values, and a text that begins a
+// longer one comes first.
+bool IdentityComesBefore(const CatalogueEntry *a, const CatalogueEntry *b) {
+    int names = std::strcmp(a->nameKey, b->nameKey);
+    if (names != 0)
+        return names < 0;
+    if (a->created != b->created)
+        return a->created < b->created;
+    return std::strcmp(a->authorKey, b->authorKey) < 0;
+}
+
+bool IsSameIdentity(const CatalogueEntry *a, const CatalogueEntry *b) {
+    return a->created == b->created && std::strcmp(a->nameKey, b->nameKey) == 0 &&
+           std::strcmp(a->authorKey, b->authorKey) == 0;
+}
+
 void UpperCaseCopy(char *destination, const char *source) {
     for (; *source != '\0'; ++source, ++destination)
         *destination = (*source >= 'a' && *source <= 'z') ? (char)(*source - ('a' - 'A')) : *source;

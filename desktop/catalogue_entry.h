@@ -12,9 +12,10 @@ const size_t FILE_NAME_SIZE = 32; // 31 characters and NUL
 
 enum EntryState : uint8_t {
     ENTRY_EMPTY = 0,    // nothing filled in yet
-    ENTRY_FAILED = 1,   // given up, or a PNG file without complete metadata: its files go
+    ENTRY_FAILED = 1,   // given up in this run: its files go
     ENTRY_DESKTOP = 2,  // read from a PNG file of the data folder
     ENTRY_HANDHELD = 3, // converted from the handheld in this run
+    ENTRY_DEPARTING = 4, // settled out of the catalogue: its files go once the run's new files are on the disk
 };
 
 // No handheld record: the entry of a map found on the desktop.
@@ -37,6 +38,10 @@ struct CatalogueEntry {
 
 // Copies a parsed map's identity into the entry and makes it ENTRY_HANDHELD.
 void FillCatalogueEntry(CatalogueEntry *entry, const MapData *map);
+// The catalogue's order of identities: nameKey, then created, then authorKey.
+bool IdentityComesBefore(const CatalogueEntry *a, const CatalogueEntry *b);
+// Two entries of one identity are the same map.
+bool IsSameIdentity(const CatalogueEntry *a, const CatalogueEntry *b);
 // Copies a text, turning 'a' to 'z' into capitals and nothing else.
 void UpperCaseCopy(char *destination, const char *source);
 // Every text empty, created 0, ENTRY_EMPTY, no record.

@@ -1,9 +1,10 @@
 // The catalogue's final order and the removal of duplicates: entries sorted by
 // name key, creation time and author key; of two neighbours with one identity
-// only one survives.
+// only one survives, and the files of the others are deleted at the end.
 #include "desktop/catalogue.h"
 
 #include "conduit/error_report.h"
+#include "platform/file_system.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,39 +12,40 @@
 
 namespace {
 
-// strcmp compares the bytes as unsigned values, and a text that begins a
-// longer one comes first.
-bool ComesBefore(const CatalogueEntry *a, const CatalogueEntry *b) {
-    int names = std::strcmp(a->nameKey, b->nameKey);
-    if (names != 0)
-        return names < 0;
-    if (a->created != b->created)
-        return a->created < b->created;
-    return std::strcmp(a->authorKey, b->authorKey) < 0;
-}
-
-bool SameIdentity(const CatalogueEntry *a, const CatalogueEntry *b) {
-    return a->created == b->created && std::strcmp(a->nameKey, b->nameKey) == 0 &&
-           std::strcmp(a->authorKey, b->authorKey) == 0;
-}
-
 bool IsConvertedAgain(const CatalogueEntry *a, const CatalogueEntry *b) {
     return (a->state == ENTRY_DESKTOP && b->state == ENTRY_HANDHELD) ||
            (a->state == ENTRY_HANDHELD && b->state == ENTRY_DESKTOP);
 }
 
-void RemoveEntry(CatalogueEntry *entry) {
-    DeleteEntryFiles(entry);
-    std::free(entry);
+bool IsStaying(const CatalogueEntry *entry) { return entry->state != ENTRY_DEPARTING; }
+
+// True when the picture of a was written after that of b; false when either
+// time cannot be read.
+bool WrittenAfter(const CatalogueEntry *a, const CatalogueEntry *b) {
+    unsigned long long aTicks = 0;
+    unsigned long long bTicks = 0;
+    return FileWrittenTime(a->pngFile, &aTicks) == 0 && FileWrittenTime(b->pngFile, &bTicks) == 0 && aTicks > bTicks;
 }
 
-// Two maps of one kind with one identity cannot both be synced: the first goes.
+// Two maps of one kind with one identity cannot both be synced: one goes.
 void RefuseTwin(CatalogueEntry *entry) {
     ReportError("You have two Veltrins with the same names by the same person that were created at the exact same "
                 "time. We cannot sync these safely. Please change the name of one of these Veltrins.",
                 0);
     LogMapSkipped(entry->name, entry->author);
-    RemoveEntry(entry);
+    entry->state = ENTRY_DEPARTING;
+}
+
+// Of two twins the one written last is kept: of two desktop copies the one
+// whose picture is newer (the first of the pair when that cannot be told),
+// of two maps of the handheld the later record. Answers the one kept.
+CatalogueEntry *KeepTheLastWritten(CatalogueEntry *first, CatalogueEntry *second) {
+    if (first->state == ENTRY_DESKTOP && WrittenAfter(first, second)) {
+        RefuseTwin(second);
+        return first;
+    }
+    RefuseTwin(first);
+    return second;
 }
 
 } // namespace
@@ -51,40 +53,44 @@ void RefuseTwin(CatalogueEntry *entry) {
 void SortCatalogue(Catalogue *catalogue) {
     if (catalogue->count < 2)
         return;
-    std::stable_sort(catalogue->entries, catalogue->entries + catalogue->count, ComesBefore);
+    std::stable_sort(catalogue->entries, catalogue->entries + catalogue->count, IdentityComesBefore);
 }
 
 // Each neighbour pair is settled in turn, and after a removal the survivor is
-// compared with the next entry. The survivors are gathered at the front in the
-// same pass, so the work stays linear in the count.
+// compared with the next entry. The entries that go are marked, and moved in
+// one pass behind those that stay, which keep their order: the work stays
+// linear in the count.
 uint16_t ResolveDuplicates(Catalogue *catalogue) {
     if (catalogue->count < 2)
         return catalogue->count;
     CatalogueEntry **entries = catalogue->entries;
-    uint16_t kept = 0;
     CatalogueEntry *current = entries[0];
     for (uint16_t next = 1; next < catalogue->count; ++next) {
         CatalogueEntry *neighbour = entries[next];
-        bool twins = SameIdentity(current, neighbour);
+        bool twins = IsSameIdentity(current, neighbour);
         if (twins && IsConvertedAgain(current, neighbour)) {
             // The desktop copy goes, whichever of the two comes first.
-            if (current->state == ENTRY_DESKTOP) {
-                RemoveEntry(current);
-                current = neighbour;
-            } else {
-                RemoveEntry(neighbour);
-            }
+            CatalogueEntry *desktopCopy = current->state == ENTRY_DESKTOP ? current : neighbour;
+            desktopCopy->state = ENTRY_DEPARTING;
+            current = current == desktopCopy ? neighbour : current;
         } else if (twins && current->state == neighbour->state) {
-            RefuseTwin(current);
-            current = neighbour;
+            current = KeepTheLastWritten(current, neighbour);
         } else {
-            entries[kept++] = current;
             current = neighbour;
         }
     }
-    entries[kept++] = current;
-    for (uint16_t slot = kept; slot < catalogue->count; ++slot)
-        entries[slot] = nullptr;
+    CatalogueEntry **staying = std::stable_partition(entries, entries + catalogue->count, IsStaying);
+    uint16_t kept = (uint16_t)(staying - entries);
+    catalogue->departing = (uint16_t)(catalogue->count - kept);
     catalogue->count = kept;
     return kept;
+}
+
+void DeleteDepartedEntries(Catalogue *catalogue) {
+    for (uint16_t slot = catalogue->count; slot < catalogue->count + catalogue->departing; ++slot) {
+        DeleteEntryFiles(catalogue->entries[slot]);
+        std::free(catalogue->entries[slot]);
+        catalogue->entries[slot] = nullptr;
+    }
+    catalogue->departing = 0;
 }

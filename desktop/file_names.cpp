@@ -146,3 +146,15 @@ void MakeModelTitle(const MapData *map, char title[TITLE_SIZE]) {
     std::snprintf(title, TITLE_SIZE, "%.*s by %.*s", (int)(MAP_TEXT_SIZE - 1), map->name, (int)(MAP_TEXT_SIZE - 1),
                   map->author);
 }
+
+bool IsMadeFileName(const char *pngFile) {
+    size_t length = strnlen(pngFile, FILE_NAME_SIZE);
+    size_t stem = length - (sizeof ".png" - 1);
+    if (length >= FILE_NAME_SIZE || length < sizeof ".png" - 1 || std::strcmp(pngFile + stem, ".png") != 0 ||
+        stem <= SHORT_STEM || stem > STEM_KEPT)
+        return false;
+    for (size_t i = 0; i < stem; ++i)
+        if (!IsStemCharacter(pngFile[i]) && pngFile[i] != '_')
+            return false;
+    return true;
+}

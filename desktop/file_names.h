@@ -20,5 +20,9 @@ StepResult MakeUniqueFileName(char pngFile[FILE_NAME_SIZE]);
 // emptied, when the result would not fit; names made here always fit.
 bool MakeHtmlName(char htmlFile[FILE_NAME_SIZE], const char *pngFile);
 bool MakeXmlName(char xmlFile[FILE_NAME_SIZE], const char *pngFile);
+// True when the name could have been made here: a stem of 4 to 26 letters,
+// digits (or the fallback stem's underscore), then ".png". Such a name is a
+// plain name of the data folder, never a path.
+bool IsMadeFileName(const char *pngFile);
 // The map's name, " by ", its author.
 void MakeModelTitle(const MapData *map, char title[TITLE_SIZE]);

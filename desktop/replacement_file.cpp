@@ -2,6 +2,7 @@
 // whole, and the clearing of such files left by a stopped run.
 #include "desktop/replacement_file.h"
 
+#include "desktop/disk_flush.h"
 #include "desktop/folders.h"
 #include "platform/file_system.h"
 #include "platform/win_files.h"
@@ -57,6 +58,7 @@ ReplacementResult FinishReplacement(ReplacementFile *file, bool written, int *er
         DiscardUnfinished(file);
         return REPLACEMENT_NOT_RENAMED;
     }
+    NoteWrittenFile(file->finalName);
     *errorCode = 0;
     return REPLACEMENT_DONE;
 }

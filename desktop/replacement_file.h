@@ -29,7 +29,8 @@ enum ReplacementResult {
 // be created.
 bool OpenReplacement(ReplacementFile *file, const char *finalName);
 // Ends the writing: when everything the caller wrote went well (written), the
-// stream is flushed and closed and the file renamed over its final name. On
+// stream is flushed and closed and the file renamed over its final name,
+// which is remembered for the run's flush to the disk (disk_flush.h). On
 // any failure the unfinished file is removed, and errorCode holds the
 // runtime's error number of the step that failed (0 when it left none).
 ReplacementResult FinishReplacement(ReplacementFile *file, bool written, int *errorCode);

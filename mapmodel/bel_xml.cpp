@@ -1,5 +1,5 @@
 // Formatting a map's model as the XML that the Zavezazev tool reads, and
-// writing the files of a run. Texts in attribute values are converted by
+// writing a map's file. Texts in attribute values are converted by
 // ConvertForXml, so that every file is well-formed whatever the texts hold.
 #include "mapmodel/bel_xml.h"
 
@@ -8,7 +8,6 @@
 #include "mapmodel/bel_model.h"
 #include "mapmodel/xml_text.h"
 #include "pages/text_file.h"
-
 
 namespace {
 
@@ -72,13 +71,6 @@ void AppendRelation(TextBuffer *text, const BelRelation *relation) {
                      "   </Relation>\n");
 }
 
-// The slot of an entry whose XML file this run writes, or NO_RECORD.
-int32_t SlotToWrite(const CatalogueEntry *entry) {
-    if (entry->state != ENTRY_HANDHELD || entry->record < 0 || entry->record >= ModelSlots.slotCount)
-        return NO_RECORD;
-    return entry->record;
-}
-
 } // namespace
 
 void FormatBelXml(TextBuffer *text, int32_t slot) {
@@ -99,26 +91,15 @@ void FormatBelXml(TextBuffer *text, int32_t slot) {
                      "</veltxml>");
 }
 
-StepResult WriteBelXmlFiles(const Catalogue *catalogue) {
-    TextBuffer text;
-    if (!StartTextBuffer(&text, XML_BUFFER_SIZE, true))
-        return FailStep(RESULT_QUIT, NO_SPACE_FOR_XML, 0);
-    for (uint16_t i = 0; i < catalogue->count; ++i) {
-        int32_t slot = SlotToWrite(catalogue->entries[i]);
-        if (slot == NO_RECORD)
-            continue;
-        FormatBelXml(&text, slot);
-        if (text.failed) {
-            ReleaseTextBuffer(&text);
-            return FailStep(RESULT_QUIT, NO_SPACE_FOR_XML, 0);
-        }
-        int errorCode = 0;
-        if (WriteTextFile(ModelSlots.xmlFileName[slot], text.bytes, text.length, LINE_END_CR_LF, &errorCode) !=
-            TEXT_FILE_WRITTEN) {
-            ReleaseTextBuffer(&text);
-            return FailStep(RESULT_QUIT, "We can't create the Zavezazev XML file for one of your Veltrins.", 0);
-        }
-    }
-    ReleaseTextBuffer(&text);
+StepResult WriteBelXmlFile(TextBuffer *text, int32_t slot) {
+    if (text->bytes == nullptr && !StartTextBuffer(text, XML_BUFFER_SIZE, true))
+        return FailStep(RESULT_NEXT_MAP, NO_SPACE_FOR_XML, 0);
+    FormatBelXml(text, slot);
+    if (text->failed)
+        return FailStep(RESULT_NEXT_MAP, NO_SPACE_FOR_XML, 0);
+    int errorCode = 0;
+    if (WriteTextFile(ModelSlots.xmlFileName[slot], text->bytes, text->length, LINE_END_CR_LF, &errorCode) !=
+        TEXT_FILE_WRITTEN)
+        return FailStep(RESULT_NEXT_MAP, "We can't create the Zavezazev XML file for one of your Veltrins.", 0);
     return RESULT_OK;
 }

@@ -1,9 +1,8 @@
-// The Zavezazev XML files of the maps converted in a run, written from their
-// models at the end of the run.
+// The Zavezazev XML file of a map converted in a run, written from its model
+// as soon as the map's names are made, before its picture.
 #pragma once
 
 #include "conduit/status.h"
-#include "desktop/catalogue.h"
 #include "pages/text_buffer.h"
 
 #include <cstddef>
@@ -14,8 +13,8 @@ const size_t XML_BUFFER_SIZE = 10000; // the first capacity; the text grows beyo
 // Replaces the text with the XML of the model in slot, which must exist.
 void FormatBelXml(TextBuffer *text, int32_t slot);
 
-// Writes one XML file for each map of the final catalogue that was converted
-// in this run, from the map's own slot, into the current directory (the data
-// folder). Maps found on the desktop and maps given up or refused get none.
-// RESULT_OK or RESULT_QUIT.
-StepResult WriteBelXmlFiles(const Catalogue *catalogue);
+// Writes the XML file of the model in slot under the slot's XML file name,
+// into the current directory (the data folder), with text as its buffer
+// (obtained here when it has no memory yet; the caller releases it).
+// RESULT_OK or RESULT_NEXT_MAP after reporting it.
+StepResult WriteBelXmlFile(TextBuffer *text, int32_t slot);

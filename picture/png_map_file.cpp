@@ -15,6 +15,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,13 +35,14 @@ const char VERSION_KEY[] = "File format version";
 const char SOFTWARE_TEXT[] = "Orvik " CONDUIT_NAME " version " CONDUIT_VERSION_TEXT " by the Orvik Veltrin team";
 
 const char WRITING_PROBLEM_MESSAGE[] = "We had problems writing the graphic for your Veltrin.";
-const char TOO_OLD_CONDUIT_MESSAGE[] =
-    "Your version of the Veltrin conduit is too old. Please go to <" DOWNLOAD_PAGE_ADDRESS
-    "> and download and install a new version of Veltrin.";
 
 const size_t SIGNATURE_SIZE = 8;
-// The largest chunk before the image data that the reader takes in.
+// The largest chunk before the image data that the reader takes in, and the
+// most it reads of a file in all. The chunks of a map file before its picture
+// are a few hundred bytes; a foreign file with thousands of text chunks is
+// given up after this much.
 const png_alloc_size_t MAX_CHUNK_BEFORE_PICTURE = 64 * 1024;
+const size_t MAX_BYTES_BEFORE_PICTURE = 64 * 1024;
 const size_t SECONDS_TEXT_SIZE = 16;
 
 // ---- Writing -------------------------------------------------------------
@@ -97,18 +99,40 @@ void FlushPngBytes(png_structp png) {
         png_error(png, "Flush Error");
 }
 
+// The stream being read, how much of it libpng has taken, and the error
+// number of a read that failed (0 for one that found the file's end).
+struct PictureReading {
+    FILE *stream;
+    size_t taken;
+    int readError;
+};
+
 void ReadPngBytes(png_structp png, png_bytep bytes, size_t length) {
-    FILE *stream = static_cast<FILE *>(png_get_io_ptr(png));
-    if (ReadStream(bytes, 1, length, stream) != length)
+    PictureReading *reading = static_cast<PictureReading *>(png_get_io_ptr(png));
+    reading->taken += length;
+    if (reading->taken > MAX_BYTES_BEFORE_PICTURE)
+        png_error(png, "too much before the picture");
+    // A read that stops short at the file's end leaves no error number.
+    errno = 0;
+    if (ReadStream(bytes, 1, length, reading->stream) != length) {
+        reading->readError = errno;
         png_error(png, "Read Error");
+    }
 }
 
 // ---- Reading -------------------------------------------------------------
 
-bool HasPngSignature(FILE *file) {
+// PICTURE_USABLE when the file begins with the PNG signature.
+void CheckSignature(FILE *file, UnusablePicture *why) {
     png_byte signature[SIGNATURE_SIZE];
-    return ReadStream(signature, 1, SIGNATURE_SIZE, file) == SIGNATURE_SIZE &&
-           png_sig_cmp(signature, 0, SIGNATURE_SIZE) == 0;
+    errno = 0;
+    size_t got = ReadStream(signature, 1, SIGNATURE_SIZE, file);
+    if (got != SIGNATURE_SIZE && errno != 0)
+        *why = UnusablePicture{PICTURE_NOT_READ, errno};
+    else if (got == 0)
+        why->problem = PICTURE_EMPTY;
+    else if (got != SIGNATURE_SIZE || png_sig_cmp(signature, 0, SIGNATURE_SIZE) != 0)
+        why->problem = PICTURE_NOT_PNG;
 }
 
 // A text of a 25-byte field, or nothing when it would not fit: a name cut short
@@ -145,31 +169,55 @@ bool TakeFileNames(CatalogueEntry *entry, const char *fileName) {
 
 // The identity from the six text entries, in file order; the last of a
 // repeated key counts.
-StepResult TakeMapTexts(const png_text *texts, int count, const char *fileName, CatalogueEntry *entry) {
-    if (count != MAP_TEXT_COUNT) {
-        entry->state = ENTRY_FAILED;
-        return RESULT_NEXT_MAP;
-    }
+PictureProblem TakeMapTexts(const png_text *texts, int count, CatalogueEntry *entry) {
+    if (count != MAP_TEXT_COUNT)
+        return PICTURE_NO_MAP_TEXTS;
     for (int i = 0; i < count; ++i) {
         const char *key = texts[i].key;
         const char *text = texts[i].text;
-        if (std::strcmp(key, AUTHOR_KEY) == 0) {
+        if (std::strcmp(key, AUTHOR_KEY) == 0)
             TakeIdentityText(entry->author, entry->authorKey, text);
-        } else if (std::strcmp(key, DESCRIPTION_KEY) == 0) {
+        else if (std::strcmp(key, DESCRIPTION_KEY) == 0)
             TakeIdentityText(entry->name, entry->nameKey, text);
-        } else if (std::strcmp(key, CREATION_SECONDS_KEY) == 0) {
+        else if (std::strcmp(key, CREATION_SECONDS_KEY) == 0)
             entry->created = ParseCreationSeconds(text);
-        } else if (std::strcmp(key, VERSION_KEY) == 0 && std::strcmp(text, FILE_FORMAT_VERSION) != 0) {
-            return FailStep(RESULT_NEXT_MAP, TOO_OLD_CONDUIT_MESSAGE, 0);
-        }
+        else if (std::strcmp(key, VERSION_KEY) == 0 && std::strcmp(text, FILE_FORMAT_VERSION) != 0)
+            return PICTURE_NEWER_FORMAT;
     }
-    if (entry->author[0] == '\0' || entry->name[0] == '\0' || entry->created == 0 ||
-        !TakeFileNames(entry, fileName)) {
-        entry->state = ENTRY_FAILED;
+    if (entry->author[0] == '\0' || entry->name[0] == '\0' || entry->created == 0)
+        return PICTURE_NO_MAP_TEXTS;
+    return PICTURE_USABLE;
+}
+
+// The identity from the chunks before the picture, read on from the
+// signature. RESULT_QUIT when there is no memory for libpng's structures.
+// The reading lives outside this function, so that what the stream functions
+// note in it holds after libpng's long jump.
+StepResult ReadMapTexts(PictureReading *reading, CatalogueEntry *entry, UnusablePicture *why) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr)
+        return FailStep(RESULT_QUIT, "We can't get space to read the graphic part of your Veltrin.", 0);
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return FailStep(RESULT_QUIT, "We can't get space to read information about your Veltrin.", 0);
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        *why = reading->readError != 0 ? UnusablePicture{PICTURE_NOT_READ, reading->readError}
+                                       : UnusablePicture{PICTURE_DAMAGED, 0};
         return RESULT_NEXT_MAP;
     }
-    entry->state = ENTRY_DESKTOP;
-    return RESULT_OK;
+    png_set_read_fn(png, reading, ReadPngBytes);
+    png_set_sig_bytes(png, (int)SIGNATURE_SIZE);
+    // A damaged chunk can claim up to 2 GiB; no claim above this is believed.
+    png_set_chunk_malloc_max(png, MAX_CHUNK_BEFORE_PICTURE);
+    png_read_info(png, info);
+    png_textp texts = nullptr;
+    int count = png_get_text(png, info, &texts, nullptr);
+    why->problem = TakeMapTexts(texts, count, entry);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return why->problem == PICTURE_USABLE ? RESULT_OK : RESULT_NEXT_MAP;
 }
 
 } // namespace
@@ -207,40 +255,30 @@ StepResult WritePngMapFile(float tzHours, const char *fileName, const MapData *m
     return RESULT_OK;
 }
 
-StepResult ReadPngMapInfo(const char *fileName, CatalogueEntry *entry) {
-    FILE *file = OpenStream(fileName, "rb");
-    if (file == nullptr)
-        return RESULT_QUIT;
-    if (!HasPngSignature(file)) {
+StepResult ReadPngMapInfo(const char *fileName, CatalogueEntry *entry, UnusablePicture *why) {
+    UnusablePicture found = {PICTURE_USABLE, 0};
+    StepResult result = RESULT_NEXT_MAP;
+    // The names come first: a file whose names do not fit is not opened.
+    FILE *file = nullptr;
+    if (!TakeFileNames(entry, fileName)) {
+        found.problem = PICTURE_NAME_TOO_LONG;
+    } else if ((file = OpenStream(fileName, "rb")) == nullptr) {
+        found = errno == NOT_A_REGULAR_FILE ? UnusablePicture{PICTURE_NOT_A_FILE, 0}
+                                            : UnusablePicture{PICTURE_NOT_OPENED, errno};
+    } else {
+        CheckSignature(file, &found);
+        PictureReading reading = {file, SIGNATURE_SIZE, 0};
+        if (found.problem == PICTURE_USABLE)
+            result = ReadMapTexts(&reading, entry, &found);
         CloseStream(file);
-        return RESULT_QUIT;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) {
-        CloseStream(file);
-        return FailStep(RESULT_NEXT_MAP, "We can't get space to read the graphic part of your Veltrin.", 0);
+    if (result == RESULT_OK) {
+        entry->state = ENTRY_DESKTOP;
+    } else {
+        EmptyCatalogueEntry(entry);
+        entry->state = ENTRY_FAILED;
     }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        CloseStream(file);
-        return FailStep(RESULT_NEXT_MAP, "We can't get space to read information about your Veltrin.", 0);
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        CloseStream(file);
-        return FailStep(RESULT_NEXT_MAP, "We had problems reading the graphic for your Veltrin.", 0);
-    }
-    png_set_read_fn(png, file, ReadPngBytes);
-    png_set_sig_bytes(png, (int)SIGNATURE_SIZE);
-    // A damaged chunk can claim up to 2 GiB; the chunks of a map file before
-    // its picture are a few hundred bytes, so no claim above this is believed.
-    png_set_chunk_malloc_max(png, MAX_CHUNK_BEFORE_PICTURE);
-    png_read_info(png, info);
-    png_textp texts = nullptr;
-    int count = png_get_text(png, info, &texts, nullptr);
-    StepResult result = TakeMapTexts(texts, count, fileName, entry);
-    png_destroy_read_struct(&png, &info, nullptr);
-    CloseStream(file);
+    if (why != nullptr)
+        *why = found;
     return result;
 }

@@ -15,8 +15,29 @@
 // a file the writer could not complete is removed.
 StepResult WritePngMapFile(float tzHours, const char *fileName, const MapData *map, const DrawingSurface *surface);
 
+// Why a file of the data folder is no map picture that can be used.
+enum PictureProblem {
+    PICTURE_USABLE,
+    PICTURE_NAME_TOO_LONG, // its name, or its page's or XML file's, does not fit an entry
+    PICTURE_NOT_OPENED,    // it cannot be opened (errorNumber says why)
+    PICTURE_NOT_READ,      // reading it failed part way (errorNumber says why)
+    PICTURE_NOT_A_FILE,    // a named pipe, a device or a folder
+    PICTURE_EMPTY,
+    PICTURE_NOT_PNG,       // it does not begin as a PNG file does
+    PICTURE_DAMAGED,       // libpng refused it, or it holds too much before its picture
+    PICTURE_NO_MAP_TEXTS,  // not the six texts, or without a name, an author or a creation time
+    PICTURE_NEWER_FORMAT,  // its file-format version is not the one this conduit writes
+};
+
+struct UnusablePicture {
+    PictureProblem problem;
+    int errorNumber; // the runtime's error number for PICTURE_NOT_OPENED and PICTURE_NOT_READ, else 0
+};
+
 // Fills a fresh entry from the text chunks of fileName. RESULT_OK with the
-// entry ENTRY_DESKTOP; RESULT_NEXT_MAP when the file's metadata is unusable
-// (incomplete or too long for the entry: ENTRY_FAILED); RESULT_QUIT when the
-// file cannot be opened or is no PNG file.
-StepResult ReadPngMapInfo(const char *fileName, CatalogueEntry *entry);
+// entry ENTRY_DESKTOP; RESULT_NEXT_MAP when the file is no usable map picture
+// (the entry ENTRY_FAILED, why filled in when given, nothing logged);
+// RESULT_QUIT, after reporting it, when there was no memory to read it. The
+// file is never changed, and no more of it is read than a map file holds
+// before its picture.
+StepResult ReadPngMapInfo(const char *fileName, CatalogueEntry *entry, UnusablePicture *why);

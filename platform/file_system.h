@@ -11,16 +11,41 @@
 // a short count, or -1, with the runtime's error number in errno.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 
+// A stream is opened for reading only on a regular file: a named pipe, a
+// device or a folder is refused with this error number, before anything is
+// read from it.
+const int NOT_A_REGULAR_FILE = EINVAL;
+
 #ifdef _WIN32
-#include <cerrno>
 #include <direct.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
-inline FILE *OpenStream(const char *name, const char *mode) { return std::fopen(name, mode); }
+// The errno of a failed Win32 file call, as the runtime would set it.
+inline int ErrnoOfLastError(void) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT
+           : error == ERROR_DISK_FULL                                       ? ENOSPC
+           : error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? EACCES
+                                                                             : EIO;
+}
+
+inline FILE *OpenStream(const char *name, const char *mode) {
+    FILE *stream = std::fopen(name, mode);
+    struct _stat status;
+    if (stream != nullptr && mode[0] == 'r' &&
+        (_fstat(_fileno(stream), &status) != 0 || (status.st_mode & _S_IFREG) == 0)) {
+        std::fclose(stream);
+        errno = NOT_A_REGULAR_FILE;
+        return nullptr;
+    }
+    return stream;
+}
 inline size_t ReadStream(void *bytes, size_t size, size_t count, FILE *stream) {
     return std::fread(bytes, size, count, stream);
 }
@@ -35,12 +60,39 @@ inline int RemoveFile(const char *name) { return std::remove(name); }
 inline int RenameFile(const char *from, const char *to) {
     if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING))
         return 0;
-    DWORD error = GetLastError();
-    errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT
-            : error == ERROR_DISK_FULL                                       ? ENOSPC
-            : error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? EACCES
-                                                                             : EIO;
+    errno = ErrnoOfLastError();
     return -1;
+}
+// Windows has no call that starts the writing without waiting for it.
+inline int StartWritingToDisk(const char *) { return 0; }
+// The file's bytes and size on the disk itself, not only in the system's
+// cache (the flush needs a handle that may write).
+inline int FlushFileToDisk(const char *name) {
+    HANDLE file = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = ErrnoOfLastError();
+        return -1;
+    }
+    BOOL flushed = FlushFileBuffers(file);
+    int error = flushed ? 0 : ErrnoOfLastError();
+    CloseHandle(file);
+    errno = error;
+    return flushed ? 0 : -1;
+}
+// NTFS logs the changes of a folder's names in the order they are made, and
+// flushing a file flushes that log up to it: a folder has nothing of its own
+// to flush, and its changes reach the disk in order.
+inline int FlushFolderToDisk(const char *) { return 0; }
+// When the file was last written, in the system's own ticks.
+inline int FileWrittenTime(const char *name, unsigned long long *ticks) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(name, GetFileExInfoStandard, &data)) {
+        errno = ErrnoOfLastError();
+        return -1;
+    }
+    *ticks = (unsigned long long)data.ftLastWriteTime.dwHighDateTime << 32 | data.ftLastWriteTime.dwLowDateTime;
+    return 0;
 }
 inline int MakeFolder(const char *path) { return _mkdir(path); }
 inline int ChangeFolder(const char *path) { return _chdir(path); }
@@ -64,6 +116,17 @@ int CloseStream(FILE *stream);
 int RemoveFile(const char *name);
 // Replaces an existing file of the new name in one step.
 int RenameFile(const char *from, const char *to);
+// Starts writing the file's bytes to the disk without waiting for them, so
+// that a flush of many files that follows finds most of them written.
+int StartWritingToDisk(const char *name);
+// The file's bytes and size on the disk itself, not only in the system's
+// cache (fsync).
+int FlushFileToDisk(const char *name);
+// The folder's names as they now are (files made, renamed or removed in it)
+// on the disk itself (fsync of the folder).
+int FlushFolderToDisk(const char *path);
+// When the file was last written, in ticks that only compare with each other.
+int FileWrittenTime(const char *name, unsigned long long *ticks);
 // Makes one folder, or changes the current directory to it.
 int MakeFolder(const char *path);
 int ChangeFolder(const char *path);

@@ -142,7 +142,7 @@ bool FuzzDocuments(const uint8_t *data, size_t size, std::string *problem) {
         makeBelData(record, i);
         KeepModelNames(i, &documents->map, entry);
     }
-    documents->catalogue = Catalogue{documents->pointers, (uint16_t)count};
+    documents->catalogue = Catalogue{documents->pointers, (uint16_t)count, 0};
     bool good = CheckMapPages(documents.get(), problem) && CheckIndexPage(documents.get(), problem) &&
                 CheckXmlTexts(documents.get(), problem);
     HotSyncLogClear();

@@ -35,7 +35,7 @@ struct RunPieces {
 
 RunPieces *Pieces() {
     static RunPieces *pieces = [] {
-        RunPieces *made = new RunPieces;
+        RunPieces *made = new RunPieces();
         moduleInstance = GetRunningModule();
         CreateDrawingSurface(&made->conversion.surface);
         PrepareMapFonts(&made->conversion.surface);
@@ -72,7 +72,7 @@ bool CheckFileNames(const CatalogueEntry *entry, std::string *problem) {
 bool CheckReadBack(const MapData *map, const char *pngFile, std::string *problem) {
     CatalogueEntry entry;
     EmptyCatalogueEntry(&entry);
-    StepResult read = ReadPngMapInfo(pngFile, &entry);
+    StepResult read = ReadPngMapInfo(pngFile, &entry, nullptr);
     if (map->created == 0)
         return read == RESULT_NEXT_MAP && entry.state == ENTRY_FAILED
                    ? true
@@ -115,6 +115,8 @@ bool CheckOutcome(RecordOutcome outcome, const MapConversion *conversion, const 
         return entry->state == ENTRY_EMPTY || Fail(problem, "a refused record filled its entry");
     case RECORD_STOPS_RUN:
         return Fail(problem, "a laid-out map could not be drawn");
+    case RECORD_NOT_STORED:
+        return Fail(problem, "a map was not stored in the scratch folder");
     case RECORD_GIVEN_UP:
         return CheckGivenUp(conversion, entry, problem) && CheckModelXml(problem);
     case RECORD_CONVERTED:
@@ -123,6 +125,7 @@ bool CheckOutcome(RecordOutcome outcome, const MapConversion *conversion, const 
     bool good = CheckFileNames(entry, problem) && CheckReadBack(&conversion->map, entry->pngFile, problem) &&
                 CheckModelXml(problem);
     std::remove(entry->pngFile);
+    std::remove(entry->xmlFile);
     return good;
 }
 
@@ -140,6 +143,9 @@ bool FuzzMapRecord(const uint8_t *data, size_t size, std::string *problem) {
     EmptyCatalogueEntry(&entry);
     RecordOutcome outcome = ConvertMapRecord(&run->conversion, (const MapRecord *)run->record, SLOT, &entry);
     bool good = CheckOutcome(outcome, &run->conversion, &entry, problem);
+    // Each input is a run of its own: its journal goes with it.
+    EndMapConversion(&run->conversion);
+    RemoveCopyJournal();
     HotSyncLogClear();
     LeaveScratchFolder();
     return good;

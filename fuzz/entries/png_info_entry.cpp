@@ -90,7 +90,7 @@ bool FuzzPngMapInfo(const uint8_t *data, size_t size, std::string *problem) {
     CatalogueEntry entry;
     EmptyCatalogueEntry(&entry);
     EnterScratchFolder();
-    int read = ReadPngMapInfo(FILE_NAME, &entry);
+    int read = ReadPngMapInfo(FILE_NAME, &entry, nullptr);
     LeaveScratchFolder();
     HotSyncLogClear();
     if (!TextsEnded(&entry))
@@ -99,9 +99,8 @@ bool FuzzPngMapInfo(const uint8_t *data, size_t size, std::string *problem) {
     case RESULT_OK:
         return CheckDesktopEntry(&entry, problem);
     case RESULT_NEXT_MAP:
-        return entry.state != ENTRY_DESKTOP || Fail(problem, "a refused file leaves a desktop entry");
     case RESULT_QUIT:
-        return entry.state == ENTRY_EMPTY || Fail(problem, "a file that is no PNG changes the entry");
+        return entry.state != ENTRY_DESKTOP || Fail(problem, "a refused file leaves a desktop entry");
     }
     return Fail(problem, "an answer other than the three statuses");
 }

@@ -17,6 +17,10 @@ enum FileOperationKind {
     FILE_CLOSE,
     FILE_REMOVE,
     FILE_RENAME,
+    FILE_START_TO_DISK,   // a file's bytes on their way to the disk, not waited for
+    FILE_FLUSH_TO_DISK,   // a file's bytes to the disk itself
+    FILE_FLUSH_FOLDER,    // a folder's names to the disk itself
+    FILE_WRITTEN_TIME,
     FILE_MAKE_FOLDER,
     FILE_CHANGE_FOLDER,
     FILE_TEST_PATH,
@@ -32,7 +36,8 @@ typedef unsigned FileOperationKinds;
 inline FileOperationKinds KindBit(FileOperationKind kind) { return 1u << kind; }
 const FileOperationKinds ALL_FILE_OPERATIONS = (1u << FILE_OPERATION_KINDS) - 1;
 // The steps that put a stream's bytes on the disk: where a full disk shows.
-const FileOperationKinds FILE_WRITING_STEPS = (1u << FILE_WRITE) | (1u << FILE_FLUSH) | (1u << FILE_CLOSE);
+const FileOperationKinds FILE_WRITING_STEPS =
+    (1u << FILE_WRITE) | (1u << FILE_FLUSH) | (1u << FILE_CLOSE) | (1u << FILE_FLUSH_TO_DISK);
 
 // The number-th operation from the last reset (1 is the first) fails with
 // errorNumber; the ones after it work.
@@ -59,3 +64,21 @@ void RecordFileOperations(bool on);
 // What the number-th recorded operation since the last reset was
 // ("write CatsBob.png.unfinished"); empty for one not recorded.
 std::string DescribeFileOperation(unsigned long number);
+
+// While off, the flushes to the disk (StartWritingToDisk, FlushFileToDisk,
+// FlushFolderToDisk) are counted, can fail and reach the power-cut
+// simulation, but do not wait for the real disk: for tests that run
+// hundreds of HotSyncs on scratch folders. On when a program starts.
+void SetFlushesReachTheDisk(bool on);
+
+// The power cut: while the simulation runs, the operations also keep what a
+// disk would hold if the power failed now. The bytes of a file reach it only
+// when the file is flushed to the disk (FlushFileToDisk), and the names of a
+// folder (files made, renamed, removed) only when the folder is
+// (FlushFolderToDisk); what lay under the folder when the simulation started
+// is on the disk. SimulatePowerCut then makes every folder under it hold
+// just what its disk holds: a name whose bytes never reached the disk stands
+// for an empty file. Folders themselves are not followed: one made stays.
+void StartPowerCutSimulation(const char *folder);
+void SimulatePowerCut(void);
+void StopPowerCutSimulation(void);

@@ -3,10 +3,12 @@
 // number instead of being done.
 #include "platform/file_system.h"
 #include "platform/posix/file_faults.h"
+#include "platform/posix/power_cut.h"
 #include "platform/posix/read_stream.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -16,9 +18,10 @@
 namespace {
 
 const char *const KIND_NAMES[FILE_OPERATION_KINDS] = {
-    "open for reading", "open for writing", "read",         "write",          "flush",
-    "close",            "remove",           "rename",       "make folder",    "change folder",
-    "test path",        "current folder",   "find first",   "find next",      "find close",
+    "open for reading", "open for writing", "read",          "write",          "flush",
+    "close",            "remove",           "rename",        "start to disk",  "flush to disk",
+    "flush folder",     "written time",     "make folder",   "change folder",  "test path",
+    "current folder",   "find first",       "find next",     "find close",
 };
 
 struct FaultPlan {
@@ -36,6 +39,7 @@ struct FaultPlan {
 };
 
 FaultPlan plan;
+bool flushesReachTheDisk = true;
 // The name each open stream was opened with.
 std::map<const FILE *, std::string> streamNames;
 
@@ -114,6 +118,8 @@ void FailFileOperationsOn(const char *name, int errorNumber, FileOperationKinds 
     plan.failingFileKinds = kinds;
 }
 
+void SetFlushesReachTheDisk(bool on) { flushesReachTheDisk = on; }
+
 void ResetFileOperations(void) {
     bool recording = plan.recording;
     plan = FaultPlan();
@@ -135,12 +141,14 @@ FILE *OpenStream(const char *name, const char *mode) {
         errno = error;
         return nullptr;
     }
-    // A stream opened for reading never waits for a writer (a named pipe
-    // among the map pictures).
+    // A stream opened for reading is a regular file and never waits (a named
+    // pipe or a device among the map pictures).
     bool reading = mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
     FILE *stream = reading ? OpenReadStream(name) : std::fopen(name, mode);
     if (stream != nullptr)
         streamNames[stream] = name;
+    if (stream != nullptr && !reading)
+        NoteOpenedForWriting(name);
     return stream;
 }
 
@@ -182,13 +190,76 @@ int CloseStream(FILE *stream) {
 int RemoveFile(const char *name) {
     if (int error = CountFileOperation(FILE_REMOVE, name))
         return Fails(error);
-    return std::remove(name);
+    int removed = std::remove(name);
+    if (removed == 0)
+        NoteRemoved(name);
+    return removed;
 }
 
 int RenameFile(const char *from, const char *to) {
     if (int error = CountFileOperation(FILE_RENAME, from, to))
         return Fails(error);
-    return std::rename(from, to);
+    int renamed = std::rename(from, to);
+    if (renamed == 0)
+        NoteRenamed(from, to);
+    return renamed;
+}
+
+namespace {
+
+// fsync of a descriptor opened for the purpose; a folder is opened as one.
+int FlushToDisk(const char *path, int flags) {
+    int descriptor = open(path, O_RDONLY | O_CLOEXEC | flags);
+    if (descriptor < 0)
+        return -1;
+    int flushed = flushesReachTheDisk ? fsync(descriptor) : 0;
+    int error = errno;
+    close(descriptor);
+    errno = error;
+    return flushed;
+}
+
+} // namespace
+
+int StartWritingToDisk(const char *name) {
+    if (int error = CountFileOperation(FILE_START_TO_DISK, name))
+        return Fails(error);
+    int descriptor = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    int started = flushesReachTheDisk ? sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE) : 0;
+    int error = errno;
+    close(descriptor);
+    errno = error;
+    return started;
+}
+
+int FlushFileToDisk(const char *name) {
+    if (int error = CountFileOperation(FILE_FLUSH_TO_DISK, name))
+        return Fails(error);
+    int flushed = FlushToDisk(name, O_NONBLOCK);
+    if (flushed == 0)
+        NoteFlushedFile(name);
+    return flushed;
+}
+
+int FlushFolderToDisk(const char *path) {
+    if (int error = CountFileOperation(FILE_FLUSH_FOLDER, path))
+        return Fails(error);
+    int flushed = FlushToDisk(path, O_DIRECTORY);
+    if (flushed == 0)
+        NoteFlushedFolder(path);
+    return flushed;
+}
+
+int FileWrittenTime(const char *name, unsigned long long *ticks) {
+    if (int error = CountFileOperation(FILE_WRITTEN_TIME, name))
+        return Fails(error);
+    struct stat status;
+    if (stat(name, &status) != 0)
+        return -1;
+    *ticks = (unsigned long long)status.st_mtim.tv_sec * 1000000000ull + (unsigned long long)status.st_mtim.tv_nsec;
+    return 0;
 }
 
 int MakeFolder(const char *path) {

@@ -44,6 +44,8 @@ const SyncStatus HANDHELD_ERR_OFFSET_PAST_END = 0x410D;       // an offset point
 const SyncStatus HANDHELD_ERR_WRONG_NAME = 0x410E;            // the database's name is not the one asked for
 const SyncStatus HANDHELD_ERR_WRONG_KIND = 0x410F;            // a resource database for records, or the reverse
 const SyncStatus HANDHELD_ERR_PREFERENCE_CUT_SHORT = 0x4110;  // a preference without its 2-byte version
+const SyncStatus HANDHELD_ERR_NOT_A_FILE = 0x4111;            // a named pipe, a device or a folder
+const SyncStatus HANDHELD_ERR_TOO_LARGE = 0x4112;             // larger than the largest database of its kind
 
 // The folder that holds the handheld's databases. Until one is chosen, opening
 // a database answers HANDHELD_ERR_UNREADABLE.

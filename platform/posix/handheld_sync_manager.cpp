@@ -39,6 +39,8 @@ SyncStatus LoadFailure(PalmLoadResult result) {
     switch (result) {
     case PALM_LOADED: return SYNC_ERR_NONE;
     case PALM_UNREADABLE: return HANDHELD_ERR_UNREADABLE;
+    case PALM_NOT_A_FILE: return HANDHELD_ERR_NOT_A_FILE;
+    case PALM_TOO_LARGE: return HANDHELD_ERR_TOO_LARGE;
     case PALM_HEADER_CUT_SHORT: return HANDHELD_ERR_HEADER_CUT_SHORT;
     case PALM_NAME_UNENDED: return HANDHELD_ERR_NAME_UNENDED;
     case PALM_LIST_CONTINUED: return HANDHELD_ERR_LIST_CONTINUED;
@@ -60,7 +62,8 @@ SyncStatus LoadHandheldDatabase(const std::string &name, const char *extension, 
     case FOLDER_FILE_ABSENT: return SYNC_ERR_DB_NOT_FOUND;
     case FOLDER_UNREADABLE: return HANDHELD_ERR_UNREADABLE;
     }
-    PalmLoadResult loaded = LoadPalmDatabase(path.c_str(), database);
+    uint64_t largest = resources ? PALM_LARGEST_RESOURCE_DATABASE : PALM_LARGEST_RECORD_DATABASE;
+    PalmLoadResult loaded = LoadPalmDatabase(path.c_str(), largest, database);
     if (loaded != PALM_LOADED)
         return LoadFailure(loaded);
     if (database->name != name)

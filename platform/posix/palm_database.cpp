@@ -3,8 +3,11 @@
 #include "platform/posix/palm_database.h"
 #include "platform/posix/read_stream.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -14,12 +17,26 @@ uint32_t BigEndianDWord(const unsigned char *bytes) {
     return (uint32_t)bytes[0] << 24 | (uint32_t)bytes[1] << 16 | (uint32_t)bytes[2] << 8 | bytes[3];
 }
 
-bool ReadWholeStream(FILE *stream, std::vector<unsigned char> *bytes) {
-    unsigned char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0)
-        bytes->insert(bytes->end(), chunk, chunk + got);
-    return std::ferror(stream) == 0;
+// The stream's size, from its end; false when it cannot be told.
+bool MeasureStream(FILE *stream, uint64_t *size) {
+    if (std::fseek(stream, 0, SEEK_END) != 0)
+        return false;
+    long end = std::ftell(stream);
+    if (end < 0 || std::fseek(stream, 0, SEEK_SET) != 0)
+        return false;
+    *size = (uint64_t)end;
+    return true;
+}
+
+// The whole stream, of the size measured; a file that grows meanwhile is
+// read no further than that.
+bool ReadWholeStream(FILE *stream, uint64_t size, std::vector<unsigned char> *bytes) {
+    try {
+        bytes->resize((size_t)size);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return std::fread(bytes->data(), 1, bytes->size(), stream) == bytes->size();
 }
 
 // A record's attribute byte: the flags, and below them the category, or, for
@@ -120,16 +137,21 @@ PalmLoadResult CheckPalmDatabase(PalmDatabase *database) {
     return MeasureEntries(&database->entries, listEnd, bytes.size());
 }
 
-PalmLoadResult LoadPalmDatabase(const char *path, PalmDatabase *database) {
+PalmLoadResult LoadPalmDatabase(const char *path, uint64_t largest, PalmDatabase *database) {
     FILE *stream = OpenReadStream(path);
     if (stream == nullptr)
-        return PALM_UNREADABLE;
+        return errno == NOT_A_REGULAR_FILE ? PALM_NOT_A_FILE : PALM_UNREADABLE;
     database->bytes.clear();
-    bool read = ReadWholeStream(stream, &database->bytes);
+    uint64_t size = 0;
+    PalmLoadResult result = PALM_LOADED;
+    if (!MeasureStream(stream, &size))
+        result = PALM_UNREADABLE;
+    else if (size > largest || size > SIZE_MAX)
+        result = PALM_TOO_LARGE;
+    else if (!ReadWholeStream(stream, size, &database->bytes))
+        result = PALM_UNREADABLE;
     std::fclose(stream);
-    if (!read)
-        return PALM_UNREADABLE;
-    return CheckPalmDatabase(database);
+    return result == PALM_LOADED ? CheckPalmDatabase(database) : result;
 }
 
 bool IsResourceDatabase(const PalmDatabase &database) {

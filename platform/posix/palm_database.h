@@ -14,6 +14,8 @@
 enum PalmLoadResult {
     PALM_LOADED = 0,
     PALM_UNREADABLE,            // the file cannot be opened or read
+    PALM_NOT_A_FILE,            // a named pipe, a device or a folder: nothing that ends is read from it
+    PALM_TOO_LARGE,             // larger than the largest database of its kind can be
     PALM_HEADER_CUT_SHORT,      // the file ends inside the header
     PALM_NAME_UNENDED,          // the name field holds no NUL
     PALM_LIST_CONTINUED,        // the entry list goes on elsewhere in the file
@@ -72,9 +74,22 @@ struct PalmDatabase {
     std::vector<PalmEntry> entries;
 };
 
-// Reads and checks the file at path. On PALM_LOADED every entry lies inside
+// The largest databases that can be valid: 65,535 entries after the header,
+// the entry list and the two bytes that follow the list in a backup; each
+// record at most the 18,178 bytes of the largest map the conduit reads, each
+// resource at most a preference, a 2-byte version and 65,535 bytes.
+const uint64_t PALM_LARGEST_ENTRY_COUNT = 65535;
+const uint64_t PALM_LARGEST_MAP_RECORD = 18178;
+const uint64_t PALM_LARGEST_PREFERENCE = 2 + 65535;
+const uint64_t PALM_LARGEST_RECORD_DATABASE =
+    PALM_HEADER_SIZE + PALM_LARGEST_ENTRY_COUNT * (PALM_RECORD_ENTRY_SIZE + PALM_LARGEST_MAP_RECORD) + 2;
+const uint64_t PALM_LARGEST_RESOURCE_DATABASE =
+    PALM_HEADER_SIZE + PALM_LARGEST_ENTRY_COUNT * (PALM_RESOURCE_ENTRY_SIZE + PALM_LARGEST_PREFERENCE) + 2;
+
+// Reads and checks the file at path: only a regular file of at most
+// largest bytes, whose size is known before anything is read. On PALM_LOADED every entry lies inside
 // bytes; on any other result database is left in an unspecified state.
-PalmLoadResult LoadPalmDatabase(const char *path, PalmDatabase *database);
+PalmLoadResult LoadPalmDatabase(const char *path, uint64_t largest, PalmDatabase *database);
 
 // The same checks over bytes already in memory (database->bytes).
 PalmLoadResult CheckPalmDatabase(PalmDatabase *database);

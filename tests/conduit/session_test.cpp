@@ -3,6 +3,7 @@
 // and which operations were still called.
 #include "conduit/conduit_exports.h"
 #include "platform/hotsync_log.h"
+#include "platform/posix/file_fault_control.h"
 #include "platform/posix/gdi_control.h"
 #include "platform/posix/handheld_control.h"
 #include "support/conduit_fixture.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -89,12 +92,42 @@ TEST_F(SessionTest, AFailedRunEndsAsFailedWhileTheResultStaysZero) {
     EXPECT_EQ(SyncCallCount(SYNC_UNREGISTER_CONDUIT), 1u);
 }
 
-TEST_F(SessionTest, AnUnreadableRecordIsSkippedAndTheRunGoesOn) {
-    FailSyncOperation(SYNC_READ_RECORD, 9, 1);
-    EXPECT_EQ(Sync(), 0);
-    EXPECT_EQ(LogWithoutRepair(), (Log{START, FAST, Error("We couldn't read the data for a Veltrin.", 9), DONE}));
-    EXPECT_FALSE(FileExists(Data() + "/CatsBob.png"));
-    EXPECT_TRUE(FileExists(Data() + "/DogsAl.png"));
+// A map that did not reach the desktop fails the HotSync, so that nobody
+// deletes it on the handheld trusting a success; the other maps are still
+// converted.
+TEST_F(SessionTest, AMapTheDesktopDidNotReceiveFailsTheHotSyncAfterTheOtherMaps) {
+    struct Case {
+        const char *what;
+        std::function<void()> fault;
+        Log lines; // between the session's first two lines and the closing line
+    };
+    const Case cases[] = {
+        {"its record cannot be read", [] { FailSyncOperation(SYNC_READ_RECORD, 9, 1); },
+         {Error("We couldn't read the data for a Veltrin.", 9)}},
+        {"no room for its picture", [] { SetGdiCallFailsOn(GDI_CALL_CREATE_BITMAP, 1); },
+         {Error("We couldn't make the picture of this Veltrin.", 8), Skipped("Cats", "Bob")}},
+        {"its picture cannot be written",
+         [] { FailFileOperationsOn("CatsBob.png.unfinished", ENOSPC, KindBit(FILE_OPEN_WRITE)); },
+         {Error("We can't create the file for your Veltrin.", 0), Skipped("Cats", "Bob")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(App());
+        ResetHandheld();
+        SetHandheldFolder(handheld_.path().c_str());
+        ClearLog();
+        c.fault();
+        EXPECT_EQ(Sync(), 0);
+        ClearGdiCallFailures();
+        ResetFileOperations();
+        Log expected{START, FAST};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        expected.insert(expected.end(), {REPORT, FAILED});
+        EXPECT_EQ(LogWithoutRepair(), expected);
+        EXPECT_FALSE(FileExists(Data() + "/CatsBob.png"));
+        EXPECT_TRUE(FileExists(Data() + "/DogsAl.png"));
+        EXPECT_TRUE(FileExists(Data() + "/DogsAl.xml"));
+    }
 }
 
 TEST_F(SessionTest, ARecordLongerThanTheBufferIsUnreadable) {
@@ -129,7 +162,7 @@ TEST_F(SessionTest, TwoRunsOfOneLoadedLibraryStartTheirModelsAfresh) {
     EXPECT_EQ(first, second) << "the relation numbers start from 1 again";
 }
 
-TEST_F(SessionTest, DrawingThatStopsTheRunKeepsTheEarlierPicturesButWritesNoPage) {
+TEST_F(SessionTest, DrawingThatStopsTheRunKeepsTheEarlierMapsButWritesNoPage) {
     MakeHandheld("map \"One\"\nauthor \"Ann\"\nnode a 10 10 \"A\"\nnode b 80 10 \"B\"\nlink a b\n"
                  "map \"Two\"\nauthor \"Ann\"\nnode a 10 10 \"A\"\nnode b 80 10 \"B\"\nlink a b\n"
                  "map \"Three\"\nauthor \"Ann\"\nnode a 10 10 \"A\"\nnode b 80 10 \"B\"\nlink a b\n"
@@ -150,8 +183,10 @@ TEST_F(SessionTest, DrawingThatStopsTheRunKeepsTheEarlierPicturesButWritesNoPage
     for (const auto &item : std::filesystem::directory_iterator(Data()))
         files.push_back(item.path().filename().string());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"OneAnn.png", "TwoAnn.png"}));
-    EXPECT_FALSE(FileExists(App() + "/View your Veltrins.html"));
+    // The journal of the new copies stays for the next HotSync to complete.
+    EXPECT_EQ(files, (std::vector<std::string>{"HotSync in progress.journal", "OneAnn.png", "OneAnn.xml",
+                                               "TwoAnn.png", "TwoAnn.xml"}));
+    EXPECT_FALSE(FileExists(app_.path() + "/Veltrin/View your Veltrins.html"));
     EXPECT_EQ(LiveGdiBitmaps(), bitmapsBefore) << "the picture and the arrow are released";
     EXPECT_EQ(LiveGdiContexts(), contextsBefore) << "the surface is destroyed";
 }

@@ -5,6 +5,7 @@
 #include "desktop/catalogue.h"
 #include "picture/png_map_file.h"
 #include "platform/hotsync_log.h"
+#include "platform/posix/file_fault_control.h"
 #include "platform/posix/file_search_control.h"
 #include "support/png_fixtures.h"
 #include "support/process_state.h"
@@ -16,9 +17,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +31,8 @@
 namespace {
 
 const uint32_t T = 1008079509;
+// When the pictures of the tests' desktop maps were written.
+const std::filesystem::file_time_type WRITTEN = std::filesystem::file_time_type::clock::now();
 
 const char REFUSAL[] = "> You have two Veltrins with the same names by the same person that were created at the exact "
                        "same time. We cannot sync these safely. Please change the name of one of these Veltrins. "
@@ -39,7 +46,8 @@ struct StoredMap {
     const char *name;
     const char *author;
     uint32_t created;
-    bool failed; // handheld maps only: given up after its files were written
+    bool failed;        // handheld maps only: given up after its files were written
+    int writtenAgo = 0; // seconds before the others that its picture was written
 };
 
 std::set<std::string> Files(const std::string &folder) {
@@ -47,6 +55,16 @@ std::set<std::string> Files(const std::string &folder) {
     for (const auto &item : std::filesystem::directory_iterator(folder))
         names.insert(item.path().filename().string());
     return names;
+}
+
+// The data folder's files and their bytes (a file that is no regular file by
+// its name alone), to tell that nothing was changed.
+std::map<std::string, std::string> FolderBytes(const std::string &folder) {
+    std::map<std::string, std::string> files;
+    for (const auto &item : std::filesystem::directory_iterator(folder))
+        files[item.path().filename().string()] =
+            item.is_regular_file() ? ReadWholeFile(item.path().string()) : "(not a file)";
+    return files;
 }
 
 std::set<std::string> FilesOf(std::initializer_list<const char *> stems) {
@@ -70,6 +88,8 @@ class CatalogueTest : public ::testing::Test {
         auto picture = MakeTestPicture(16, 8);
         std::string stem = stored.stem;
         ASSERT_EQ(WritePngMapFile(0, (stem + ".png").c_str(), map.get(), &picture->surface), RESULT_OK);
+        std::filesystem::last_write_time(data.file(stem + ".png"),
+                                         WRITTEN - std::chrono::seconds(stored.writtenAgo));
         WriteWholeFile(data.file(stem + ".html"), "page");
         WriteWholeFile(data.file(stem + ".xml"), "model");
     }
@@ -82,9 +102,10 @@ class CatalogueTest : public ::testing::Test {
         DesktopFiles files{nullptr, 0, 0, 0};
         EXPECT_EQ(CountDesktopMaps(&files), RESULT_OK);
         uint16_t desktopCount = (uint16_t)files.count;
-        Catalogue catalogue{nullptr, 0};
+        Catalogue catalogue{nullptr, 0, 0};
         EXPECT_EQ(AllocateCatalogue((uint16_t)(desktopCount + handheld.size()), &catalogue), RESULT_OK);
-        EXPECT_EQ(ScanDesktopMaps(&catalogue, desktopCount, &files), RESULT_OK);
+        bool unread = false;
+        EXPECT_EQ(ScanDesktopMaps(&catalogue, desktopCount, &files, &unread), RESULT_OK);
         ReleaseDesktopFiles(&files);
         for (size_t i = 0; i < handheld.size(); ++i) {
             CatalogueEntry *entry = catalogue.entries[desktopCount + i];
@@ -102,6 +123,7 @@ class CatalogueTest : public ::testing::Test {
         if (DropFailedEntries(&catalogue) > 0) {
             SortCatalogue(&catalogue);
             ResolveDuplicates(&catalogue);
+            DeleteDepartedEntries(&catalogue);
         }
         for (uint16_t slot = 0; slot < catalogue.count; ++slot)
             final.push_back(catalogue.entries[slot]->pngFile);
@@ -148,7 +170,19 @@ TEST_F(CatalogueTest, FileOutcomeForOneIdentityAfterARun) {
          FilesOf({"CatsBob"}),
          {"CatsBob.png"},
          {}},
-        {"two desktop copies not converted again",
+        {"two desktop copies not converted again, the first written last",
+         {{"CatsBob", "Cats", "Bob", T, false}, {"CatsBo1", "Cats", "Bob", T, false, 60}},
+         {},
+         FilesOf({"CatsBob"}),
+         {"CatsBob.png"},
+         {REFUSAL, CATS_BY_BOB_SKIPPED}},
+        {"two desktop copies not converted again, the second written last",
+         {{"CatsBob", "Cats", "Bob", T, false, 60}, {"CatsBo1", "Cats", "Bob", T, false}},
+         {},
+         FilesOf({"CatsBo1"}),
+         {"CatsBo1.png"},
+         {REFUSAL, CATS_BY_BOB_SKIPPED}},
+        {"two desktop copies written at one time: the first in catalogue order goes",
          {{"CatsBob", "Cats", "Bob", T, false}, {"CatsBo1", "Cats", "Bob", T, false}},
          {},
          FilesOf({"CatsBob"}),
@@ -197,7 +231,7 @@ struct EntryFields {
 };
 
 Catalogue MakeCatalogue(const std::vector<EntryFields> &fields) {
-    Catalogue catalogue{nullptr, 0};
+    Catalogue catalogue{nullptr, 0, 0};
     EXPECT_EQ(AllocateCatalogue((uint16_t)fields.size(), &catalogue), RESULT_OK);
     for (size_t i = 0; i < fields.size(); ++i) {
         auto map = MakeTestMap(fields[i].name, fields[i].author, fields[i].created);
@@ -268,6 +302,14 @@ TEST_F(CatalogueTest, ResolvingDuplicatesSettlesEveryRunOfOneIdentity) {
     EXPECT_EQ(ResolveDuplicates(&catalogue), 6);
     EXPECT_EQ(catalogue.count, 6);
     EXPECT_EQ(Order(catalogue), (std::vector<int32_t>{1, 4, 6, 7, 10, 12}));
+    // The entries that go wait behind the count until their files are deleted.
+    EXPECT_EQ(catalogue.departing, 7);
+    std::set<int32_t> departing;
+    for (uint16_t slot = catalogue.count; slot < total; ++slot)
+        departing.insert(catalogue.entries[slot]->record);
+    EXPECT_EQ(departing, (std::set<int32_t>{0, 2, 3, 5, 8, 9, 11}));
+    DeleteDepartedEntries(&catalogue);
+    EXPECT_EQ(catalogue.departing, 0);
     for (uint16_t slot = catalogue.count; slot < total; ++slot)
         EXPECT_EQ(catalogue.entries[slot], nullptr) << slot;
     EXPECT_EQ(LoggedEntries(), (std::vector<LoggedEntry>{{LOG_ERROR, REFUSAL},
@@ -323,9 +365,10 @@ TEST_F(CatalogueTest, TheScanReadsTheListedMapFilesButNoFolder) {
     DesktopFiles files{nullptr, 0, 0, 0};
     EXPECT_EQ(CountDesktopMaps(&files), RESULT_OK);
     EXPECT_EQ(files.count, 0u) << "empty data folder";
-    Catalogue catalogue{nullptr, 0};
+    Catalogue catalogue{nullptr, 0, 0};
     ASSERT_EQ(AllocateCatalogue(1, &catalogue), RESULT_OK);
-    EXPECT_EQ(ScanDesktopMaps(&catalogue, 0, &files), RESULT_OK);
+    bool unread = false;
+    EXPECT_EQ(ScanDesktopMaps(&catalogue, 0, &files, &unread), RESULT_OK);
     EXPECT_EQ(catalogue.entries[0]->state, ENTRY_EMPTY);
     ReleaseCatalogue(&catalogue);
     ASSERT_EQ(chdir(data.path().c_str()), 0);
@@ -340,7 +383,7 @@ TEST_F(CatalogueTest, TheScanReadsTheListedMapFilesButNoFolder) {
     std::remove("DogsAnn.png");
     WriteMapFiles({"CatsBob", "Cats", "Bob", T, false});
     ASSERT_EQ(AllocateCatalogue(2, &catalogue), RESULT_OK);
-    EXPECT_EQ(ScanDesktopMaps(&catalogue, 2, &files), RESULT_OK);
+    EXPECT_EQ(ScanDesktopMaps(&catalogue, 2, &files, &unread), RESULT_OK);
     EXPECT_STREQ(catalogue.entries[0]->pngFile, "ZebraZed.png");
     EXPECT_EQ(catalogue.entries[0]->state, ENTRY_DESKTOP);
     EXPECT_EQ(catalogue.entries[1]->state, ENTRY_EMPTY);
@@ -351,7 +394,8 @@ TEST_F(CatalogueTest, TheScanReadsTheListedMapFilesButNoFolder) {
     EXPECT_EQ(CountDesktopMaps(&files), RESULT_OK);
     EXPECT_EQ(files.count, 2u);
     ASSERT_EQ(AllocateCatalogue(2, &catalogue), RESULT_OK);
-    EXPECT_EQ(ScanDesktopMaps(&catalogue, 1, &files), RESULT_OK);
+    EXPECT_EQ(ScanDesktopMaps(&catalogue, 1, &files, &unread), RESULT_OK);
+    EXPECT_FALSE(unread);
     EXPECT_STREQ(catalogue.entries[0]->pngFile, "CatsBob.png");
     EXPECT_EQ(catalogue.entries[1]->state, ENTRY_EMPTY);
     EXPECT_TRUE(LoggedEntries().empty());
@@ -359,31 +403,79 @@ TEST_F(CatalogueTest, TheScanReadsTheListedMapFilesButNoFolder) {
     ReleaseDesktopFiles(&files);
 }
 
-TEST_F(CatalogueTest, AnUnusablePngFileStopsTheRunNamingIt) {
+// One file that is no usable map picture stops nothing: it is named in the
+// log with the reason, left as it is, and the maps beside it are read. Only
+// a file that could not be opened or read may hide a map, which the run then
+// counts as a failure.
+TEST_F(CatalogueTest, AnUnusablePngFileIsPassedOverNamedAndLeftAsItIs) {
+    const std::string longName = std::string(40, 'L') + ".png";
     struct Case {
-        const char *fileName;
-        const char *line;
+        const char *what;
+        std::string fileName;
+        std::function<void(const std::string &)> make;
+        const char *why;
+        int number;
+        bool unread;
+    };
+    auto writes = [this](const std::string &bytes) {
+        return [this, bytes](const std::string &name) { WriteWholeFile(data.file(name), bytes); };
+    };
+    auto texts = [this](const TextChunks &chunks) {
+        return [this, chunks](const std::string &name) { WriteTextPng(data.file(name), chunks); };
     };
     const Case cases[] = {
-        {"notes.png", "> We can't load information about the Veltrin file \"notes.png\" on your computer. (Err #1027)"},
-        {"plain.png", "> We can't load information about the Veltrin file \"plain.png\" on your computer. (Err #1026)"},
+        {"no PNG file", "notes.png", writes("not a picture"), "It is not a PNG picture.", 0, false},
+        {"an empty file", "empty.png", writes(""), "It is empty.", 0, false},
+        {"a PNG without texts", "plain.png", texts({}), "It does not hold the name, author and creation time of a "
+                                                        "Veltrin.", 0, false},
+        {"a newer format", "newer.png",
+         texts({{"Author", "Al"}, {"Description", "Dogs"}, {"Creation Time (seconds since Jan 1, 1904)", "5"},
+                {"Creation Time", "x"}, {"Software", "y"}, {"File format version", "2.0"}}),
+         "It was made by a newer Veltrin conduit: your version of the Veltrin conduit is too old. Please go to "
+         "<https://veltrin.orvik.example/download> and download and install a new version of Veltrin.",
+         0, false},
+        {"a name too long", longName, texts({}), "Its name is too long for a Veltrin file.", 0, false},
+        {"a named pipe", "pipe.png", [](const std::string &name) { ASSERT_EQ(mkfifo(name.c_str(), 0600), 0); },
+         "It is not a file.", 0, false},
+        {"a file that cannot be opened", "locked.png",
+         [this](const std::string &name) {
+             WriteWholeFile(data.file(name), "a picture, perhaps");
+             FailFileOperationsOn(name.c_str(), EACCES, KindBit(FILE_OPEN_READ));
+         },
+         "We can't open it.", EACCES, true},
+        {"a file that cannot be read", "broken.png",
+         [this](const std::string &name) {
+             WriteMapFiles({"broken", "Owls", "Ann", T, false});
+             FailFileOperationsOn(name.c_str(), EIO, KindBit(FILE_READ));
+         },
+         "We can't read it.", EIO, true},
     };
     WriteMapFiles({"CatsBob", "Cats", "Bob", T, false});
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         ClearLog();
-        if (std::strcmp(c.fileName, "notes.png") == 0)
-            WriteWholeFile(data.file(c.fileName), "not a picture");
-        else
-            WriteTextPng(data.file(c.fileName), {});
+        c.make(c.fileName);
+        auto before = FolderBytes(data.path());
         DesktopFiles files{nullptr, 0, 0, 0};
         ASSERT_EQ(CountDesktopMaps(&files), RESULT_OK);
-        Catalogue catalogue{nullptr, 0};
+        Catalogue catalogue{nullptr, 0, 0};
         ASSERT_EQ(AllocateCatalogue(2, &catalogue), RESULT_OK);
-        EXPECT_EQ(ScanDesktopMaps(&catalogue, 2, &files), RESULT_QUIT) << c.fileName;
-        EXPECT_EQ(LoggedEntries(), (std::vector<LoggedEntry>{{LOG_ERROR, c.line}}));
+        bool unread = false;
+        EXPECT_EQ(ScanDesktopMaps(&catalogue, 2, &files, &unread), RESULT_OK);
+        ResetFileOperations();
+        EXPECT_EQ(unread, c.unread);
+        EXPECT_EQ(LoggedEntries(), (std::vector<LoggedEntry>{
+                                       {LOG_ERROR, "> We can't load information about the Veltrin file \"" +
+                                                       c.fileName + "\" on your computer. " + c.why +
+                                                       " We have left it as it is. (Err #" +
+                                                       std::to_string(c.number) + ")"}}));
+        EXPECT_STREQ(catalogue.entries[0]->pngFile, "CatsBob.png");
+        EXPECT_EQ(catalogue.entries[0]->state, ENTRY_DESKTOP);
+        EXPECT_EQ(catalogue.entries[1]->state, ENTRY_EMPTY);
         ReleaseCatalogue(&catalogue);
         ReleaseDesktopFiles(&files);
         ASSERT_EQ(chdir(data.path().c_str()), 0);
+        EXPECT_EQ(FolderBytes(data.path()), before) << "the file is left as it is";
         std::remove(data.file(c.fileName).c_str());
     }
 }
@@ -444,7 +536,7 @@ TEST(DesktopCountTest, CountsPastSixteenBits) {
 }
 
 TEST_F(CatalogueTest, AllocationEmptiesEveryEntry) {
-    Catalogue catalogue{nullptr, 0};
+    Catalogue catalogue{nullptr, 0, 0};
     ASSERT_EQ(AllocateCatalogue(3, &catalogue), RESULT_OK);
     EXPECT_EQ(catalogue.count, 3);
     CatalogueEntry empty;

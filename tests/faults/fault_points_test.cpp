@@ -231,8 +231,8 @@ TEST(StoppedDeletionTest, NoPageOrXmlFileOutlivesItsPicture) {
 
 // A map picture that cannot be opened, and whose existence cannot be tested
 // either, is no picture that went away since the folder was listed: the scan
-// stops at it, naming it, rather than leave its map out of the catalogue (and
-// out of the index page, or beside a new copy of itself).
+// names it and says that it may hide a map (which fails the HotSync), rather
+// than leave it out of the catalogue without a word.
 TEST(UnreadablePictureTest, AMapPictureThatCannotBeReadIsNotTakenForGone) {
     TempFolder data;
     CurrentFolderKeeper keeper;
@@ -245,12 +245,15 @@ TEST(UnreadablePictureTest, AMapPictureThatCannotBeReadIsNotTakenForGone) {
     FailFileOperationsOn("CatsBob.png", EIO, KindBit(FILE_OPEN_READ) | KindBit(FILE_TEST_PATH));
     DesktopFiles files{nullptr, 0, 0, 0};
     ASSERT_EQ(CountDesktopMaps(&files), RESULT_OK);
-    Catalogue catalogue{nullptr, 0};
+    Catalogue catalogue{nullptr, 0, 0};
     ASSERT_EQ(AllocateCatalogue((uint16_t)files.count, &catalogue), RESULT_OK);
-    EXPECT_EQ(ScanDesktopMaps(&catalogue, (uint16_t)files.count, &files), RESULT_QUIT);
+    bool unread = false;
+    EXPECT_EQ(ScanDesktopMaps(&catalogue, (uint16_t)files.count, &files, &unread), RESULT_OK);
     ResetFileOperations();
+    EXPECT_TRUE(unread);
     EXPECT_EQ(LoggedEntries(), (Log{{LOG_ERROR, "> We can't load information about the Veltrin file \"CatsBob.png\" "
-                                                "on your computer. (Err #1027)"}}));
+                                                "on your computer. We can't open it. We have left it as it is. "
+                                                "(Err #5)"}}));
     ReleaseDesktopFiles(&files);
     ReleaseCatalogue(&catalogue);
 }

@@ -1,202 +1,258 @@
-// veltrin-sync stopped by SIGTERM or SIGINT, as a person's Ctrl-C or a
-// shutdown would stop it: at random moments of a HotSync of 100 maps it ends
-// between two of the conduit's steps with "HotSync interrupted" and exit
-// status 1, leaves no unfinished file and no lock behind, loses no map, and
-// the next HotSync leaves a complete library. A second signal, or one while
-// the HotSync waits for the folder, ends it at once.
+// A HotSync that converts the three maps of a library again, with new content,
+// stopped at every one of its file operations: killed there (nothing after it
+// reaches the disk), or cut off by a power failure (nothing that was not
+// flushed to the disk survives). Each is followed by a HotSync after the maps
+// were deleted on the handheld, so that nothing can be mended from it. Every
+// map must then be there once and complete, its picture and XML file of one
+// version: the newest written so far (a kill) or flushed so far (a power
+// cut); and no refusal of twins may be logged for the copies the stopped
+// HotSync left.
 #include "platform/hotsync_log.h"
+#include "platform/posix/file_fault_control.h"
+#include "platform/posix/handheld_control.h"
+#include "support/conduit_fixture.h"
 #include "support/library_check.h"
 #include "support/log_lines.h"
-#include "support/sync_runner.h"
+#include "support/test_support.h"
+#include "tools/handheld_folder_writer.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <random>
+#include <map>
+#include <set>
 #include <string>
-#include <sys/file.h>
-#include <thread>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-const int MAP_COUNT = 100;
-// HotSyncs to interrupt; a signal that comes before veltrin-sync is ready
-// for it, or after the last step, interrupts nothing, and more are sent.
-const int INTERRUPTIONS = 25;
-const int MAX_SIGNALS = 150;
-// The whole test stops starting new HotSyncs after this long.
-const double TIME_LIMIT_SECONDS = 300;
-const LoggedEntry INTERRUPTED = {LOG_SYNC_FAILED, "HotSync interrupted"};
+const char OLD_MAPS[] =
+    "map \"Cats\"\nauthor \"Bob\"\ncreated 2001-12-11 15:07\nnode a 10 10 \"Cat\"\nnode b 80 40 \"Rat\"\nlink a b\n"
+    "map \"Dogs\"\nauthor \"Al\"\ncreated 2002-01-05 08:00\nnode a 10 10 \"Dog\"\n"
+    "map \"Owls\"\nauthor \"Ann\"\ncreated 2003-07-01 21:30\nnode a 10 10 \"Owl\"\n";
+// The same three maps, edited on the handheld.
+const char NEW_MAPS[] =
+    "map \"Cats\"\nauthor \"Bob\"\ncreated 2001-12-11 15:07\nnode a 10 10 \"Cat\"\nnode b 80 40 \"Mouse\"\n"
+    "link a b \"chases\"\n"
+    "map \"Dogs\"\nauthor \"Al\"\ncreated 2002-01-05 08:00\nnode a 10 10 \"Dog\"\nnode b 60 60 \"Bone\"\nlink a b\n"
+    "map \"Owls\"\nauthor \"Ann\"\ncreated 2003-07-01 21:30\nnode a 40 10 \"Owl\"\n";
+// What the handheld holds once the three are deleted on it.
+const char OTHER_MAP[] = "map \"Moon\"\nauthor \"Kim\"\ncreated 2005-05-05 05:05\nnode a 10 10 \"Moon\"\n";
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+const char REFUSAL[] = "You have two Veltrins with the same names";
+
+enum Version { VERSION_OLD, VERSION_NEW };
+
+std::string Lines(const Log &log) {
+    std::string text;
+    for (const LoggedEntry &entry : log)
+        text += "  [" + std::to_string(entry.activity) + "] " + entry.text + "\n";
+    return text;
 }
 
-// The files under a folder whose names end in ".unfinished".
-std::vector<std::string> UnfinishedFiles(const std::string &folder) {
-    std::vector<std::string> found;
-    std::error_code error;
-    for (const auto &item : fs::recursive_directory_iterator(folder, error))
-        if (item.path().extension() == ".unfinished")
-            found.push_back(item.path().string());
-    return found;
-}
-
-// True when nobody holds the folder's lock.
-bool LockIsFree(const std::string &folder) {
-    int descriptor = open(folder.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return true;
-    bool free = flock(descriptor, LOCK_EX | LOCK_NB) == 0;
-    close(descriptor);
-    return free;
-}
-
-class InterruptedRunsTest : public ::testing::Test {
+class InterruptedRunsTest : public ConduitTest {
   protected:
+    // The versions' whole files, learnt from HotSyncs that went well; the
+    // library of the old versions; the replacing HotSync's operations.
     void SetUp() override {
-        sandbox.MakeHandheld(ManyMaps(MAP_COUNT));
-        ASSERT_EQ(sandbox.Sync().exitStatus, 0);
-        LearnLibrary(sandbox.app(), &known);
-        for (const auto &[file, map] : ReadDataFolderMaps(sandbox.data()).pictures)
-            maps.insert(map);
-        ASSERT_EQ(maps.size(), (size_t)MAP_COUNT);
-    }
+        ConduitTest::SetUp();
+        MakeHandheldIn(oldMaps_, OLD_MAPS);
+        MakeHandheldIn(newMaps_, NEW_MAPS);
+        MakeHandheldIn(otherMap_, OTHER_MAP);
+        ASSERT_EQ(SyncWith(oldMaps_).back(), DONE);
+        LearnLibrary(App(), &known_[VERSION_OLD]);
+        before_ = ReadFolderFiles(App());
+        for (const auto &[file, map] : ReadDataFolderMaps(Data()).pictures)
+            maps_.insert(map);
+        ASSERT_EQ(maps_.size(), 3u);
 
-    // Waits until the HotSync of a fresh library has written its first
-    // picture, so that it is inside the conduit's run. False when it ended
-    // first, or did not get there in time; then it has been waited for.
-    bool WaitUntilConverting(pid_t program) {
-        for (int i = 0; i < 20000; ++i) {
-            for (const std::string &name : SyncSandbox::FilesIn(sandbox.data()))
-                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
-                    return true;
-            if (waitpid(program, nullptr, WNOHANG) != 0)
-                return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(250));
+        ResetFileOperations();
+        RecordFileOperations(true);
+        ASSERT_EQ(SyncWith(newMaps_).back(), DONE);
+        operations_ = FileOperationCount();
+        for (unsigned long k = 1; k <= operations_; ++k)
+            described_.push_back(DescribeFileOperation(k));
+        RecordFileOperations(false);
+        ResetFileOperations();
+        LearnLibrary(App(), &known_[VERSION_NEW]);
+        for (const auto &[file, map] : ReadDataFolderMaps(Data()).pictures)
+            newPictures_[map] = file;
+        ASSERT_EQ(newPictures_.size(), 3u);
+        ASSERT_EQ(SyncWith(otherMap_).back(), DONE);
+        for (const auto &[file, map] : ReadDataFolderMaps(Data()).pictures)
+            all_.insert(map);
+        ASSERT_EQ(all_.size(), 4u);
+        LearnLibrary(App(), &everyVersion_);
+        for (const KnownMaps &version : known_) {
+            for (const auto &[map, files] : version.pictures)
+                everyVersion_.pictures[map].insert(files.begin(), files.end());
+            for (const auto &[map, files] : version.models)
+                everyVersion_.models[map].insert(files.begin(), files.end());
         }
-        kill(program, SIGKILL);
-        WaitForProgram(program);
-        return false;
     }
 
-    SyncSandbox sandbox;
-    KnownMaps known;
-    std::set<MapIdentity> maps;
+    void MakeHandheldIn(const TempFolder &folder, const char *description) {
+        HandheldDescription handheld;
+        std::string error;
+        ASSERT_TRUE(ParseHandheldDescription(description, &handheld, &error)) << error;
+        ASSERT_TRUE(WriteHandheldFolder(handheld, folder.path(), &error)) << error;
+    }
+
+    Log SyncWith(const TempFolder &handheld) {
+        SetHandheldFolder(handheld.path().c_str());
+        ClearLog();
+        Sync();
+        return LoggedEntries();
+    }
+
+    // The first operation of the replacing HotSync that is described so.
+    unsigned long FindOperation(const std::string &description) const {
+        for (unsigned long k = 1; k <= operations_; ++k)
+            if (described_[k - 1] == description)
+                return k;
+        ADD_FAILURE() << "no operation \"" << description << "\"";
+        return 0;
+    }
+
+    // The operation after which the new picture of the map stands.
+    unsigned long NewPictureOperation(const MapIdentity &map) const {
+        const std::string &file = newPictures_.at(map);
+        return FindOperation("rename " + file + ".unfinished " + file);
+    }
+
+    // What is wrong with the library, and with the log of the HotSync that
+    // followed the stopped one, when each map should hold the version given.
+    std::vector<std::string> Problems(const Log &log, const std::map<MapIdentity, Version> &expected) {
+        std::vector<std::string> problems;
+        if (log.empty() || !(log.back() == DONE))
+            problems.push_back("the HotSync after did not end well:\n" + Lines(log));
+        for (const LoggedEntry &entry : log)
+            if (entry.text.find(REFUSAL) != std::string::npos)
+                problems.push_back("a refusal of twins was logged");
+        std::map<MapIdentity, std::vector<std::string>> copies;
+        for (const auto &[file, map] : ReadDataFolderMaps(Data()).pictures)
+            copies[map].push_back(file);
+        for (const auto &[map, version] : expected) {
+            if (copies[map].size() != 1) {
+                problems.push_back(Describe(map) + " is there " + std::to_string(copies[map].size()) + " times");
+                continue;
+            }
+            std::string stem = copies[map][0].substr(0, copies[map][0].rfind('.'));
+            const KnownMaps &known = known_[version];
+            bool picture = known.pictures.at(map).count(ReadWholeFile(Data() + "/" + stem + ".png")) > 0;
+            bool model = known.models.at(map).count(ReadWholeFile(Data() + "/" + stem + ".xml")) > 0;
+            if (!picture || !model)
+                problems.push_back(Describe(map) + " lacks its " + (version == VERSION_NEW ? "newest" : "old") +
+                                   (picture ? " XML file" : " picture"));
+        }
+        for (const std::string &problem : LibraryProblems(App(), all_, everyVersion_))
+            problems.push_back(problem);
+        return problems;
+    }
+
+    // Stops the replacing HotSync at every operation, as stop() says, then
+    // syncs the handheld without the three maps and checks the library. The
+    // HotSync after depends on nothing but the library it finds, so each
+    // library a stop leaves is checked once for each outcome expected of it.
+    template <typename Stop, typename Survivor>
+    void StopAtEveryOperation(const char *how, Stop stop, Survivor survivor) {
+        ASSERT_GT(operations_, 50u);
+        int failures = 0;
+        std::set<std::string> checked;
+        for (unsigned long k = 1; k <= operations_ && failures < 5; ++k) {
+            WriteFolderFiles(App(), before_);
+            stop(k, [this] { SyncWith(newMaps_); });
+            std::map<MapIdentity, Version> expected;
+            std::string state;
+            for (const MapIdentity &map : maps_) {
+                expected[map] = survivor(map, k);
+                state += expected[map] == VERSION_NEW ? 'n' : 'o';
+            }
+            for (const auto &[path, bytes] : ReadFolderFiles(App()))
+                state += path + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
+            if (!checked.insert(state).second)
+                continue;
+            Log after = SyncWith(otherMap_);
+            std::vector<std::string> problems = Problems(after, expected);
+            if (problems.empty())
+                continue;
+            ++failures;
+            std::string text;
+            for (const std::string &problem : problems)
+                text += "  " + problem + "\n";
+            ADD_FAILURE() << how << " at operation " << k << " of " << operations_ << " (" << described_[k - 1]
+                          << "):\n"
+                          << text;
+        }
+        std::printf("%s at each of %lu operations, %zu libraries left\n", how, operations_, checked.size());
+    }
+
+    TempFolder oldMaps_;
+    TempFolder newMaps_;
+    TempFolder otherMap_;
+    FolderFiles before_;
+    KnownMaps known_[2];
+    KnownMaps everyVersion_;
+    std::set<MapIdentity> maps_;
+    std::set<MapIdentity> all_;
+    std::map<MapIdentity, std::string> newPictures_;
+    unsigned long operations_ = 0;
+    std::vector<std::string> described_;
 };
 
-TEST_F(InterruptedRunsTest, ASignalAnywhereStopsCleanlyAndTheNextHotSyncMendsTheLibrary) {
-    const char *seedText = std::getenv("VELTRIN_KILL_SEED");
-    unsigned seed = seedText != nullptr ? (unsigned)std::strtoul(seedText, nullptr, 10) : std::random_device{}();
-    SCOPED_TRACE("VELTRIN_KILL_SEED=" + std::to_string(seed));
-    std::mt19937 random(seed);
-
-    auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(sandbox.Sync().exitStatus, 0);
-    std::uniform_real_distribution<double> moment(0, SecondsSince(start) * 1.1);
-    LearnLibrary(sandbox.app(), &known);
-
-    int interrupted = 0;
-    auto testStart = std::chrono::steady_clock::now();
-    for (int round = 0; interrupted < INTERRUPTIONS && round < MAX_SIGNALS && SecondsSince(testStart) < TIME_LIMIT_SECONDS;
-         ++round) {
-        bool fresh = round % 8 == 7;
-        if (fresh)
-            fs::remove_all(sandbox.app());
-        std::set<MapIdentity> held = fresh ? std::set<MapIdentity>{} : maps;
-        int signal = round % 2 == 0 ? SIGTERM : SIGINT;
-        double after = moment(random);
-        std::string when = "round " + std::to_string(round) + ", signal " + std::to_string(signal) + " after " +
-                           std::to_string(after) + " s";
-
-        pid_t program = sandbox.StartSync({}, true);
-        ASSERT_GT(program, 0);
-        std::this_thread::sleep_for(std::chrono::duration<double>(after));
-        kill(program, signal);
-        SyncResult result = sandbox.StartedSyncResult(WaitForProgram(program));
-
-        // Stopped at a yield; or the signal came after the last one, and the
-        // HotSync finished; or it came before veltrin-sync was ready for it,
-        // and ended it at once.
-        if (result.exitStatus == 1) {
-            ++interrupted;
-            ASSERT_FALSE(result.log.empty()) << when;
-            EXPECT_EQ(result.log.back(), INTERRUPTED) << when;
-            EXPECT_NE(result.standardOutput.find("\n-- HotSync interrupted\n"), std::string::npos) << when;
-            EXPECT_EQ(result.standardError.rfind("veltrin-sync: HotSync interrupted: ", 0), 0u) << when;
-        } else if (result.exitStatus == 0) {
-            EXPECT_EQ(result.log.back(), DONE) << when;
-        } else {
-            EXPECT_EQ(result.exitStatus, 128 + signal) << when << "\n" << result.output;
-        }
-        EXPECT_EQ(UnfinishedFiles(sandbox.app()), std::vector<std::string>{}) << when;
-        EXPECT_TRUE(LockIsFree(sandbox.app())) << when;
-        EXPECT_EQ(LostMaps(sandbox.app(), held, known), std::vector<std::string>{}) << when;
-
-        SyncResult mended = sandbox.Sync();
-        EXPECT_EQ(mended.exitStatus, 0) << when << "\n" << mended.output;
-        ASSERT_EQ(LibraryProblems(sandbox.app(), maps, known), std::vector<std::string>{}) << when;
-    }
-    EXPECT_GE(interrupted, INTERRUPTIONS) << "too few HotSyncs were interrupted while they ran";
-    std::printf("%d HotSyncs of %d maps interrupted (seed %u)\n", interrupted, MAP_COUNT, seed);
+// The fault as it was found: a map edited on the handheld, the HotSync
+// stopped just after its new picture is written, the map then deleted on
+// the handheld. The next HotSync kept the old copy and deleted the new one.
+TEST_F(InterruptedRunsTest, AMapEditedAndDeletedOnTheHandheldKeepsItsNewestCopy) {
+    MapIdentity cats{"Cats", "Bob", 0};
+    for (const MapIdentity &map : maps_)
+        if (map.name == "Cats")
+            cats = map;
+    unsigned long written = NewPictureOperation(cats);
+    WriteFolderFiles(App(), before_);
+    ResetFileOperations();
+    FailFileOperationsFrom(written + 1, EIO, ALL_FILE_OPERATIONS);
+    SyncWith(newMaps_);
+    ResetFileOperations();
+    Log after = SyncWith(otherMap_);
+    std::map<MapIdentity, Version> expected;
+    for (const MapIdentity &map : maps_)
+        expected[map] = map == cats || NewPictureOperation(map) < written ? VERSION_NEW : VERSION_OLD;
+    EXPECT_EQ(Problems(after, expected), std::vector<std::string>{});
 }
 
-// Signals sent while the program is stopped are delivered together when it
-// goes on: one is a request to stop at the next yield, a second ends at once.
-TEST_F(InterruptedRunsTest, ASecondSignalEndsTheHotSyncAtOnce) {
-    struct Case {
-        std::vector<int> signals;
-        int exitStatus;
-    };
-    const Case cases[] = {{{SIGTERM}, 1}, {{SIGINT}, 1}, {{SIGINT, SIGTERM}, 128 + SIGTERM}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE("signals " + std::to_string(c.signals.size()) + ", first " + std::to_string(c.signals[0]));
-        int caught = 0;
-        for (int attempt = 0; attempt < 10 && caught < 2; ++attempt) {
-            fs::remove_all(sandbox.app());
-            pid_t program = sandbox.StartSync({}, true);
-            ASSERT_GT(program, 0);
-            if (!WaitUntilConverting(program))
-                continue;
-            kill(program, SIGSTOP);
-            for (int signal : c.signals)
-                kill(program, signal);
-            kill(program, SIGCONT);
-            int status = WaitForProgram(program);
-            if (status == 0)
-                continue; // it had finished before it was stopped
-            ++caught;
-            EXPECT_EQ(status, c.exitStatus);
-            EXPECT_TRUE(LockIsFree(sandbox.app()));
-        }
-        EXPECT_GE(caught, 1) << "no HotSync was stopped while it converted";
-    }
+TEST_F(InterruptedRunsTest, AKillAtAnyOperationKeepsTheNewestCopyOfEveryMap) {
+    StopAtEveryOperation(
+        "killed",
+        [](unsigned long k, auto sync) {
+            ResetFileOperations();
+            FailFileOperationsFrom(k, EIO, ALL_FILE_OPERATIONS);
+            sync();
+            ResetFileOperations();
+        },
+        [this](const MapIdentity &map, unsigned long k) {
+            return NewPictureOperation(map) < k ? VERSION_NEW : VERSION_OLD;
+        });
 }
 
-TEST_F(InterruptedRunsTest, ASignalWhileWaitingForTheFolderEndsAtOnceTouchingNothing) {
-    FolderFiles before = ReadFolderFiles(sandbox.app());
-    int held = open(sandbox.app().c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-    for (int signal : {SIGINT, SIGTERM}) {
-        pid_t program = sandbox.StartSync({}, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        kill(program, signal);
-        // Ended by the signal itself, not by giving up after the wait.
-        EXPECT_EQ(WaitForProgram(program), 128 + signal);
-        EXPECT_EQ(ReadFolderFiles(sandbox.app()), before);
-    }
-    close(held);
+// The new copies reach the disk in one flush of the data folder, after each
+// of their files was flushed: before it, a power cut leaves the old copies;
+// after it, the new ones.
+TEST_F(InterruptedRunsTest, APowerCutAtAnyOperationKeepsEveryMapWithItsNewestCopyOnTheDisk) {
+    unsigned long flushed = FindOperation("flush folder " + Data());
+    StopAtEveryOperation(
+        "power cut",
+        [this](unsigned long k, auto sync) {
+            StartPowerCutSimulation(App().c_str());
+            ResetFileOperations();
+            FailFileOperationsFrom(k, EIO, ALL_FILE_OPERATIONS);
+            sync();
+            ResetFileOperations();
+            SimulatePowerCut();
+            StopPowerCutSimulation();
+        },
+        [flushed](const MapIdentity &, unsigned long k) { return flushed < k ? VERSION_NEW : VERSION_OLD; });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/hotsync_log.h"
 #include "support/log_lines.h"
 #include "support/library_check.h"
+#include "support/png_fixtures.h"
 #include "support/sync_runner.h"
 
 #include <gtest/gtest.h>
@@ -74,17 +75,19 @@ class RealFaultsTest : public ::testing::Test {
     std::set<MapIdentity> before;
 };
 
-TEST_F(RealFaultsTest, AReadOnlyDataFolderGivesUpTheNewMapsAndKeepsTheLibrary) {
+TEST_F(RealFaultsTest, AReadOnlyDataFolderGivesUpTheNewMapsKeepsTheLibraryAndFails) {
     // The pages of the maps already there hold their text and are left as
-    // they are, so only the maps to be written are given up.
+    // they are, so only the maps to be written are given up; since they did
+    // not reach the desktop, the HotSync fails.
     sandbox.MakeHandheld(std::string(CATS) + FISH);
     FolderFiles library = ReadFolderFiles(sandbox.app());
     fs::permissions(sandbox.data(), fs::perms::owner_read | fs::perms::owner_exec);
     SyncResult result = sandbox.Sync();
-    EXPECT_EQ(result.exitStatus, 0) << result.output;
-    const LoggedEntry noFile = Error("We can't create the file for your Veltrin.", 0);
+    EXPECT_EQ(result.exitStatus, 1) << result.output;
+    // The journal of the new copies is the first file that cannot be made.
+    const LoggedEntry noFile = Error("We can't create the file for your Veltrin.", EACCES);
     EXPECT_EQ(result.log, (Log{START, FAST, noFile, Skipped("Cats", "Bob"), noFile, Skipped("Fish", "Kim"),
-                               REPORT, DONE}));
+                               REPORT, FAILED}));
     EXPECT_EQ(ReadFolderFiles(sandbox.app()), library);
 
     fs::permissions(sandbox.data(), fs::perms::owner_all);
@@ -162,34 +165,84 @@ TEST_F(RealFaultsTest, AHandheldThatCannotBeReadStopsTheHotSyncBeforeTheDesktop)
     }
 }
 
-TEST_F(RealFaultsTest, ANamedPipeWhereAFileShouldBeDoesNotHoldTheHotSync) {
-    struct Case {
-        const char *what;
-        std::string pipe;
-        LoggedEntry logged;
+// Files in the data folder that are no map pictures stop nothing: each is
+// named once in the log with the reason and left as it is, and the new maps
+// of the handheld are copied as usual.
+TEST_F(RealFaultsTest, UnusablePicturesInTheDataFolderArePassedOverAndNewMapsStillCome) {
+    struct Odd {
+        std::string name;
+        std::function<void(const std::string &)> make;
+        const char *why;
     };
-    const Case cases[] = {
-        {"among the map pictures", sandbox.data() + "/Odd.png",
-         Error("We can't load information about the Veltrin file \"Odd.png\" on your computer.", 1027)},
-        {"as the handheld's database", sandbox.handheld() + "/VeltrinDB.pdb",
-         Error("We can't read data from the handheld.", 0x4102)},
+    TextChunks chatty;
+    for (int i = 0; i < 10000; ++i)
+        chatty.push_back({"Comment", "one of many"});
+    const std::string longName = std::string(40, 'L') + ".png";
+    // In the order the folder is searched: by the upper-case names.
+    const Odd odd[] = {
+        {"Chatty.png", [&chatty](const std::string &path) { WriteTextPng(path, chatty); },
+         "It is not a Veltrin picture, or it is damaged."},
+        {"Device.png", [](const std::string &path) { fs::create_symlink("/dev/zero", path); }, "It is not a file."},
+        {longName, [](const std::string &path) { WriteWholeFile(path, "x"); }, "Its name is too long for a Veltrin file."},
+        {"Pipe.png", [](const std::string &path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "It is not a file."},
+        {"Zero.png", [](const std::string &path) { WriteWholeFile(path, ""); }, "It is empty."},
     };
+    for (const Odd &o : odd)
+        o.make(sandbox.data() + "/" + o.name);
+    std::string chattyBytes = ReadWholeFile(sandbox.data() + "/Chatty.png");
+    sandbox.MakeHandheld(std::string(CATS) + DOGS + FISH);
     // A HotSync that waits for the pipe's writer is ended, and fails the test.
     sandbox.SetCommandPrefix("timeout 60");
+    SyncResult result = sandbox.Sync();
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    Log expected{START, FAST};
+    for (const Odd &o : odd)
+        expected.push_back(Error("We can't load information about the Veltrin file \"" + o.name +
+                                     "\" on your computer. " + o.why + " We have left it as it is.",
+                                 0));
+    expected.push_back(DONE);
+    EXPECT_EQ(result.log, expected);
+    EXPECT_EQ(ReadWholeFile(sandbox.data() + "/Chatty.png"), chattyBytes);
+    EXPECT_TRUE(fs::is_symlink(sandbox.data() + "/Device.png"));
+    EXPECT_TRUE(fs::is_fifo(sandbox.data() + "/Pipe.png"));
+    EXPECT_EQ(fs::file_size(sandbox.data() + "/Zero.png"), 0u);
+    EXPECT_TRUE(FileExists(sandbox.data() + "/" + longName));
+
+    for (const Odd &o : odd)
+        fs::remove(sandbox.data() + "/" + o.name);
+    std::set<MapIdentity> all = MapsIn(sandbox.app());
+    EXPECT_EQ(all.size(), 3u);
+    EXPECT_EQ(LibraryProblems(sandbox.app(), all, known), std::vector<std::string>{});
+}
+
+// A handheld database that never ends (a named pipe, a device) is refused at
+// once, before anything is read from it, with the message of a database
+// that cannot be read.
+TEST_F(RealFaultsTest, AnEndlessHandheldDatabaseIsRefusedAtOnce) {
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &)> make;
+    };
+    const Case cases[] = {
+        {"a named pipe", [](const std::string &path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"a link to an endless device", [](const std::string &path) { fs::create_symlink("/dev/zero", path); }},
+    };
+    // A HotSync that waits or reads on is ended, and fails the test.
+    sandbox.SetCommandPrefix("timeout 60");
+    std::string database = sandbox.handheld() + "/VeltrinDB.pdb";
+    fs::rename(database, database + ".saved");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        std::string saved = c.pipe + ".saved";
-        if (FileExists(c.pipe))
-            fs::rename(c.pipe, saved);
-        ASSERT_EQ(mkfifo(c.pipe.c_str(), 0600), 0);
+        FolderFiles library = ReadFolderFiles(sandbox.app());
+        c.make(database);
         SyncResult result = sandbox.Sync();
         EXPECT_EQ(result.exitStatus, 1) << result.output;
-        EXPECT_EQ(result.log, (Log{START, FAST, c.logged, REPORT, FAILED}));
-        fs::remove(c.pipe);
-        if (FileExists(saved))
-            fs::rename(saved, c.pipe);
+        EXPECT_EQ(result.log, (Log{START, FAST, Error("We can't read data from the handheld.", 0x4111), REPORT,
+                                   FAILED}));
+        EXPECT_EQ(ReadFolderFiles(sandbox.app()), library);
+        fs::remove(database);
     }
-    EXPECT_EQ(LibraryProblems(sandbox.app(), before, known), std::vector<std::string>{});
+    fs::rename(database + ".saved", database);
 }
 
 // A file system of its own, mounted only for this test's processes (a mount
@@ -241,7 +294,9 @@ TEST(FullFileSystemTest, AFullDiskLosesNoMapAndTheNextHotSyncAfterRoomIsMadeMend
     std::string context = Lines(full.log);
     bool told = std::count(full.log.begin(), full.log.end(),
                            Error("We had problems writing the graphic for your Veltrin.", 0)) +
-                    std::count(full.log.begin(), full.log.end(), Error("We can't create the file for your Veltrin.", 0)) >
+                    std::count(full.log.begin(), full.log.end(), Error("We can't create the file for your Veltrin.", 0)) +
+                    std::count(full.log.begin(), full.log.end(),
+                               Error("We can't create the Zavezazev XML file for one of your Veltrins.", 0)) >
                 0;
     EXPECT_TRUE(told) << context;
     EXPECT_EQ(SessionProblems(sandbox.app(), full.log, all, before), std::vector<std::string>{}) << context;

@@ -208,7 +208,9 @@ TEST_F(BelTest, FormatsTheModelAsXml) {
 
 class WriteBelXmlTest : public BelTest {
   protected:
+    void TearDown() override { ReleaseTextBuffer(&text); }
     CurrentTempFolder data;
+    TextBuffer text{nullptr, 0, 0, false, false};
     std::set<std::string> XmlFiles() {
         std::set<std::string> names;
         for (const auto &item : std::filesystem::directory_iterator(data.folder().path()))
@@ -218,23 +220,17 @@ class WriteBelXmlTest : public BelTest {
     }
 };
 
-// Files only for the maps of this run still in the final catalogue, each from
-// the map's own slot: not for maps only on the desktop, nor for the twin that
-// was refused (record 1, no longer in the catalogue).
-TEST_F(WriteBelXmlTest, WritesTheMapsOfThisRunThatAreStillListed) {
+// Each file from its map's own slot, under the slot's name, one buffer
+// serving them all.
+TEST_F(WriteBelXmlTest, WritesEachMapsFileFromItsOwnSlot) {
     MakeSky(0);
     Name(0, "Sky & \"stars\"", "Ann <3", "SkystarsAnn3");
-    MakeSky(1);
-    Name(1, "Twin", "Ann", "TwinAnn");
     RecordBuffer empty;
     ASSERT_EQ(makeBelData(empty.record(), 2), RESULT_OK);
     Name(2, "Blank", "Bo", "BlankBo");
 
-    TestCatalogue maps;
-    maps.Add("Blank", "Bo", 0, "BlankBo", ENTRY_HANDHELD, 2);
-    maps.Add("Old", "Cy", 0, "OldCy", ENTRY_DESKTOP, NO_RECORD);
-    maps.Add("Sky & \"stars\"", "Ann <3", 0, "SkystarsAnn3", ENTRY_HANDHELD, 0);
-    EXPECT_EQ(WriteBelXmlFiles(maps.get()), RESULT_OK);
+    EXPECT_EQ(WriteBelXmlFile(&text, 2), RESULT_OK);
+    EXPECT_EQ(WriteBelXmlFile(&text, 0), RESULT_OK);
 
     EXPECT_EQ(XmlFiles(), (std::set<std::string>{"BlankBo.xml", "SkystarsAnn3.xml"}));
     EXPECT_EQ(ReadWholeFile(data.file("SkystarsAnn3.xml")), WithCrLf(kSkyXml));
@@ -260,9 +256,7 @@ TEST_F(WriteBelXmlTest, WritesAModelLargerThanTheFirstBuffer) {
             full.Link(i, j, "&&&&&&&&&&&&&&&");
     ASSERT_EQ(makeBelData(full.record(), 5), RESULT_OK);
     Name(5, "Big", "Al", "BigAl");
-    TestCatalogue maps;
-    maps.Add("Big", "Al", 0, "BigAl", ENTRY_HANDHELD, 5);
-    EXPECT_EQ(WriteBelXmlFiles(maps.get()), RESULT_OK);
+    EXPECT_EQ(WriteBelXmlFile(&text, 5), RESULT_OK);
 
     std::string xml = ReadWholeFile(data.file("BigAl.xml"));
     std::string labels;
@@ -293,9 +287,7 @@ TEST_F(WriteBelXmlTest, WritesHostileTextsAsWellFormedXml) {
     buffer.Link(0, 1, "\x1f<&>\x85").Link(1, 0, "tab\there");
     ASSERT_EQ(makeBelData(buffer.record(), 0), RESULT_OK);
     Name(0, "<b>Caf\xe9</b> & \"Q\"\x01", "O'Neil <i>\x80", "bCafbQONeili");
-    TestCatalogue maps;
-    maps.Add("<b>Caf\xe9</b> & \"Q\"\x01", "O'Neil <i>\x80", 0, "bCafbQONeili", ENTRY_HANDHELD, 0);
-    EXPECT_EQ(WriteBelXmlFiles(maps.get()), RESULT_OK);
+    EXPECT_EQ(WriteBelXmlFile(&text, 0), RESULT_OK);
     EXPECT_EQ(ReadWholeFile(data.file("bCafbQONeili.xml")),
               "<veltxml>\r\n"
               "<model class = \"zavezazev.model.concept.conceptualModel\"\r\n"
@@ -318,7 +310,9 @@ TEST_F(WriteBelXmlTest, WritesHostileTextsAsWellFormedXml) {
     ExpectWellFormed(data.file("bCafbQONeili.xml"));
 }
 
-TEST_F(WriteBelXmlTest, StopsAtAFileThatCannotBeWritten) {
+// A file that cannot be written gives that map up, leaving nothing
+// half written; the next map's file is written as usual.
+TEST_F(WriteBelXmlTest, AFileThatCannotBeWrittenGivesItsMapUp) {
     struct Case {
         const char *what;
         void (*prepare)(const std::string &path);
@@ -330,28 +324,21 @@ TEST_F(WriteBelXmlTest, StopsAtAFileThatCannotBeWritten) {
     };
     for (const Case &c : cases) {
         CurrentTempFolder folder;
-        MakeSky(0);
-        Name(0, "Sky", "Ann", "SkyAnn");
         MakeSky(1);
         Name(1, "Moon", "Ann", "MoonAnn");
         MakeSky(2);
         Name(2, "Sun", "Ann", "SunAnn");
         c.prepare(folder.file("MoonAnn.xml"));
-        TestCatalogue maps;
-        maps.Add("Sky", "Ann", 0, "SkyAnn", ENTRY_HANDHELD, 0);
-        maps.Add("Moon", "Ann", 0, "MoonAnn", ENTRY_HANDHELD, 1);
-        maps.Add("Sun", "Ann", 0, "SunAnn", ENTRY_HANDHELD, 2);
         ClearLog();
-        EXPECT_EQ(WriteBelXmlFiles(maps.get()), RESULT_QUIT) << c.what;
+        EXPECT_EQ(WriteBelXmlFile(&text, 1), RESULT_NEXT_MAP) << c.what;
+        ResetFileOperations();
         EXPECT_EQ(LoggedEntries(),
                   (std::vector<LoggedEntry>{
                       {LOG_ERROR, "> We can't create the Zavezazev XML file for one of your Veltrins. (Err #0)"}}))
             << c.what;
-        EXPECT_TRUE(FileExists(folder.file("SkyAnn.xml"))) << c.what;
-        ExpectWellFormed(folder.file("SkyAnn.xml"));
-        EXPECT_FALSE(FileExists(folder.file("SunAnn.xml"))) << c.what;
         EXPECT_FALSE(FileExists(folder.file("MoonAnn.xml" UNFINISHED_SUFFIX))) << c.what;
-        ResetFileOperations();
+        EXPECT_EQ(WriteBelXmlFile(&text, 2), RESULT_OK) << c.what;
+        ExpectWellFormed(folder.file("SunAnn.xml"));
     }
 }
 

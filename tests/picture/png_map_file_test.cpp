@@ -34,9 +34,6 @@ const uint32_t DEC_11_2001_140509 = 1008079509; // 2001-12-11 14:05:09 of the ha
 const char SOFTWARE[] = "Orvik Veltrin Win conduit version 1.0.2 by the Orvik Veltrin team";
 const char SECONDS_KEY[] = "Creation Time (seconds since Jan 1, 1904)";
 const char PROBLEMS_WRITING[] = "> We had problems writing the graphic for your Veltrin. (Err #0)";
-const char PROBLEMS_READING[] = "> We had problems reading the graphic for your Veltrin. (Err #0)";
-const char TOO_OLD[] = "> Your version of the Veltrin conduit is too old. Please go to <" DOWNLOAD_PAGE_ADDRESS
-                       "> and download and install a new version of Veltrin. (Err #0)";
 
 struct Chunk {
     std::string type;
@@ -264,7 +261,7 @@ TEST_F(PngMapFileTest, AMapFileReadsBackIntoAnEntry) {
 
         CatalogueEntry entry;
         EmptyCatalogueEntry(&entry);
-        ASSERT_EQ(ReadPngMapInfo(c.fileName, &entry), RESULT_OK) << c.name;
+        ASSERT_EQ(ReadPngMapInfo(c.fileName, &entry, nullptr), RESULT_OK) << c.name;
         EXPECT_EQ(entry.state, ENTRY_DESKTOP);
         EXPECT_STREQ(entry.name, c.name);
         EXPECT_STREQ(entry.author, c.author);
@@ -335,53 +332,43 @@ TEST_F(PngMapFileTest, TheReaderRefusesIncompleteOrForeignMetadata) {
     const std::string stem27(27, 'x');
     const std::string stem26(26, 'x');
 
-    const int ANY_BUT_DESKTOP = -1;
+    // The reader logs nothing: the catalogue's scan says what it passes over.
     struct Case {
         const char *what;
         TextChunks before;
         TextChunks after;
         std::string fileName;
-        int result;
-        int state;
-        const char *line; // nullptr: nothing logged
+        PictureProblem problem;
     };
     const Case cases[] = {
-        {"five texts", five, {}, "Map.png", RESULT_NEXT_MAP, ENTRY_FAILED, nullptr},
-        {"seven texts", seven, {}, "Map.png", RESULT_NEXT_MAP, ENTRY_FAILED, nullptr},
-        {"texts after the image data", {}, good, "Map.png", RESULT_NEXT_MAP, ENTRY_FAILED, nullptr},
-        {"version 1.1", with(5, "File format version", "1.1"), {}, "Map.png", RESULT_NEXT_MAP, ANY_BUT_DESKTOP, TOO_OLD},
-        {"version 1.00", with(5, "File format version", "1.00"), {}, "Map.png", RESULT_NEXT_MAP, ANY_BUT_DESKTOP,
-         TOO_OLD},
-        {"lower-case key", with(2, "author", "Bob"), {}, "Map.png", RESULT_NEXT_MAP, ENTRY_FAILED, nullptr},
-        {"empty name", with(3, "Description", ""), {}, "Map.png", RESULT_NEXT_MAP, ENTRY_FAILED, nullptr},
-        {"seconds 0", with(4, SECONDS_KEY, "0"), {}, "Map.png", RESULT_NEXT_MAP, ENTRY_FAILED, nullptr},
-        {"seconds not a number", with(4, SECONDS_KEY, "soon"), {}, "Map.png", RESULT_NEXT_MAP, ENTRY_FAILED, nullptr},
-        {"seconds beyond 32 bits", with(4, SECONDS_KEY, "4294967296"), {}, "Map.png", RESULT_NEXT_MAP, ENTRY_FAILED,
-         nullptr},
-        {"author of 25 characters", with(2, "Author", std::string(25, 'b')), {}, "Map.png", RESULT_NEXT_MAP,
-         ENTRY_FAILED, nullptr},
-        {"name of 25 characters", with(3, "Description", std::string(25, 'c')), {}, "Map.png", RESULT_NEXT_MAP,
-         ENTRY_FAILED, nullptr},
-        {"file name of 32 characters", good, {}, stem28 + ".png", RESULT_NEXT_MAP, ENTRY_FAILED, nullptr},
-        {"page name of 32 characters", good, {}, stem27 + ".png", RESULT_NEXT_MAP, ENTRY_FAILED, nullptr},
-        {"version replaced by a foreign text", with(5, "Comment", "hello"), {}, "Map.png", RESULT_OK, ENTRY_DESKTOP,
-         nullptr},
-        {"file name of 30 characters", good, {}, stem26 + ".png", RESULT_OK, ENTRY_DESKTOP, nullptr},
+        {"five texts", five, {}, "Map.png", PICTURE_NO_MAP_TEXTS},
+        {"seven texts", seven, {}, "Map.png", PICTURE_NO_MAP_TEXTS},
+        {"texts after the image data", {}, good, "Map.png", PICTURE_NO_MAP_TEXTS},
+        {"version 1.1", with(5, "File format version", "1.1"), {}, "Map.png", PICTURE_NEWER_FORMAT},
+        {"version 1.00", with(5, "File format version", "1.00"), {}, "Map.png", PICTURE_NEWER_FORMAT},
+        {"lower-case key", with(2, "author", "Bob"), {}, "Map.png", PICTURE_NO_MAP_TEXTS},
+        {"empty name", with(3, "Description", ""), {}, "Map.png", PICTURE_NO_MAP_TEXTS},
+        {"seconds 0", with(4, SECONDS_KEY, "0"), {}, "Map.png", PICTURE_NO_MAP_TEXTS},
+        {"seconds not a number", with(4, SECONDS_KEY, "soon"), {}, "Map.png", PICTURE_NO_MAP_TEXTS},
+        {"seconds beyond 32 bits", with(4, SECONDS_KEY, "4294967296"), {}, "Map.png", PICTURE_NO_MAP_TEXTS},
+        {"author of 25 characters", with(2, "Author", std::string(25, 'b')), {}, "Map.png", PICTURE_NO_MAP_TEXTS},
+        {"name of 25 characters", with(3, "Description", std::string(25, 'c')), {}, "Map.png", PICTURE_NO_MAP_TEXTS},
+        {"file name of 32 characters", good, {}, stem28 + ".png", PICTURE_NAME_TOO_LONG},
+        {"page name of 32 characters", good, {}, stem27 + ".png", PICTURE_NAME_TOO_LONG},
+        {"version replaced by a foreign text", with(5, "Comment", "hello"), {}, "Map.png", PICTURE_USABLE},
+        {"file name of 30 characters", good, {}, stem26 + ".png", PICTURE_USABLE},
     };
     for (const Case &c : cases) {
         ClearLog();
         WriteTextPng(data.file(c.fileName), c.before, c.after);
         CatalogueEntry entry;
         EmptyCatalogueEntry(&entry);
-        EXPECT_EQ(ReadPngMapInfo(c.fileName.c_str(), &entry), c.result) << c.what;
-        if (c.state == ANY_BUT_DESKTOP)
-            EXPECT_NE(entry.state, ENTRY_DESKTOP) << c.what;
-        else
-            EXPECT_EQ(entry.state, c.state) << c.what;
-        std::vector<LoggedEntry> expected;
-        if (c.line != nullptr)
-            expected.push_back({LOG_ERROR, c.line});
-        EXPECT_EQ(LoggedEntries(), expected) << c.what;
+        UnusablePicture why;
+        bool usable = c.problem == PICTURE_USABLE;
+        EXPECT_EQ(ReadPngMapInfo(c.fileName.c_str(), &entry, &why), usable ? RESULT_OK : RESULT_NEXT_MAP) << c.what;
+        EXPECT_EQ(why.problem, c.problem) << c.what;
+        EXPECT_EQ(entry.state, usable ? ENTRY_DESKTOP : ENTRY_FAILED) << c.what;
+        EXPECT_EQ(LoggedEntries(), std::vector<LoggedEntry>{}) << c.what;
         std::remove(data.file(c.fileName).c_str());
     }
 }
@@ -395,43 +382,61 @@ TEST_F(PngMapFileTest, TheLastOfARepeatedKeyCountsAndLongestTextsFit) {
                                         {"File format version", "1.0"}});
     CatalogueEntry entry;
     EmptyCatalogueEntry(&entry);
-    ASSERT_EQ(ReadPngMapInfo("Map.png", &entry), RESULT_OK);
+    ASSERT_EQ(ReadPngMapInfo("Map.png", &entry, nullptr), RESULT_OK);
     EXPECT_EQ(entry.author, std::string(24, 'b'));
     EXPECT_EQ(entry.authorKey, std::string(24, 'B'));
     EXPECT_EQ(entry.name, std::string(24, 'c'));
     EXPECT_EQ(entry.created, DEC_11_2001_140509);
 }
 
-TEST_F(PngMapFileTest, FilesThatAreNoPngStopTheRunSilentlyAndBrokenOnesAreReported) {
+TEST_F(PngMapFileTest, FilesThatAreNoMapPictureAreToldApartAndReadNoFurtherThanSafe) {
     WriteWholeFile(data.file("notes.png"), "These are my notes, not a picture.\n");
     WriteWholeFile(data.file("tiny.png"), std::string("\x89PNG\r", 5));
+    WriteWholeFile(data.file("zero.png"), "");
     ASSERT_EQ(mkdir("folder.png", 0755), 0);
+    ASSERT_EQ(mkfifo("pipe.png", 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", "device.png"), 0);
     WriteTextPng(data.file("whole.png"), {{"Author", "Bob"}, {"Description", "Cats"}});
     std::string whole = ReadWholeFile(data.file("whole.png"));
     WriteWholeFile(data.file("cut.png"), whole.substr(0, whole.find("Description") + 4));
+    // Thousands of text chunks: given up after what a map file holds before
+    // its picture, not read to their end.
+    TextChunks many;
+    for (int i = 0; i < 10000; ++i)
+        many.push_back({"Comment", "a text chunk of its own, number " + std::to_string(i)});
+    WriteTextPng(data.file("chatty.png"), many);
 
     struct Case {
         const char *fileName;
-        int result;
-        const char *line;
+        PictureProblem problem;
+        int errorNumber;
+        unsigned long mostReads; // file operations of kind read
     };
     const Case cases[] = {
-        {"notes.png", RESULT_QUIT, nullptr},
-        {"tiny.png", RESULT_QUIT, nullptr},
-        {"absent.png", RESULT_QUIT, nullptr},
-        {"folder.png", RESULT_QUIT, nullptr},
-        {"cut.png", RESULT_NEXT_MAP, PROBLEMS_READING},
+        {"notes.png", PICTURE_NOT_PNG, 0, 1},      {"tiny.png", PICTURE_NOT_PNG, 0, 1},
+        {"zero.png", PICTURE_EMPTY, 0, 1},         {"absent.png", PICTURE_NOT_OPENED, ENOENT, 0},
+        {"folder.png", PICTURE_NOT_A_FILE, 0, 0},  {"pipe.png", PICTURE_NOT_A_FILE, 0, 0},
+        {"device.png", PICTURE_NOT_A_FILE, 0, 0},  {"cut.png", PICTURE_DAMAGED, 0, 100},
+        {"chatty.png", PICTURE_DAMAGED, 0, 6000},
     };
     for (const Case &c : cases) {
         ClearLog();
+        ResetFileOperations();
+        RecordFileOperations(true);
         CatalogueEntry entry;
         EmptyCatalogueEntry(&entry);
-        EXPECT_EQ(ReadPngMapInfo(c.fileName, &entry), c.result) << c.fileName;
-        EXPECT_NE(entry.state, ENTRY_DESKTOP) << c.fileName;
-        std::vector<LoggedEntry> expected;
-        if (c.line != nullptr)
-            expected.push_back({LOG_ERROR, c.line});
-        EXPECT_EQ(LoggedEntries(), expected) << c.fileName;
+        UnusablePicture why;
+        EXPECT_EQ(ReadPngMapInfo(c.fileName, &entry, &why), RESULT_NEXT_MAP) << c.fileName;
+        unsigned long reads = 0;
+        for (unsigned long k = 1; k <= FileOperationCount(); ++k)
+            reads += DescribeFileOperation(k).rfind("read ", 0) == 0;
+        RecordFileOperations(false);
+        ResetFileOperations();
+        EXPECT_EQ(why.problem, c.problem) << c.fileName;
+        EXPECT_EQ(why.problem == PICTURE_NOT_OPENED ? why.errorNumber : 0, c.errorNumber) << c.fileName;
+        EXPECT_LE(reads, c.mostReads) << c.fileName;
+        EXPECT_EQ(entry.state, ENTRY_FAILED) << c.fileName;
+        EXPECT_EQ(LoggedEntries(), std::vector<LoggedEntry>{}) << c.fileName;
     }
 }
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -182,9 +185,53 @@ TEST_F(HandheldFolder, AnswersUnreadableForAFolderOrFileThatCannotBeRead) {
     EXPECT_EQ(Open(&handle), HANDHELD_ERR_UNREADABLE);
     SetHandheldFolder(folder.file("absent").c_str());
     EXPECT_EQ(Open(&handle), HANDHELD_ERR_UNREADABLE);
-    SetHandheldFolder(folder.path().c_str());
-    std::filesystem::create_directory(folder.file("VeltrinDB.pdb"));
-    EXPECT_EQ(Open(&handle), HANDHELD_ERR_UNREADABLE);
+}
+
+// What cannot end, or is larger than any database of its kind can be, is
+// refused before anything of it is read: the reader takes a whole file into
+// memory.
+TEST_F(HandheldFolder, RefusesWhatIsNoFileOrLargerThanAnyDatabaseBeforeReadingIt) {
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &)> make;
+        SyncStatus status;
+    };
+    auto sparse = [](uint64_t size) {
+        return [size](const std::string &path) {
+            WriteBytes(path, {});
+            std::filesystem::resize_file(path, size);
+        };
+    };
+    const struct Database {
+        const char *file;
+        uint64_t largest;
+        std::function<SyncStatus()> read;
+    } databases[] = {
+        {"VeltrinDB.pdb", 78 + 65535ull * (8 + 18178) + 2,
+         [this] {
+             SyncDatabaseHandle handle = 0;
+             return Open(&handle);
+         }},
+        {"Saved Preferences.prc", 78 + 65535ull * (10 + 2 + 65535) + 2, [] { return PreferenceRead().Read(); }},
+    };
+    for (const Database &database : databases) {
+        const Case cases[] = {
+            {"a named pipe", [](const std::string &path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+             HANDHELD_ERR_NOT_A_FILE},
+            {"a device", [](const std::string &path) { std::filesystem::create_symlink("/dev/zero", path); },
+             HANDHELD_ERR_NOT_A_FILE},
+            {"a folder", [](const std::string &path) { std::filesystem::create_directory(path); },
+             HANDHELD_ERR_NOT_A_FILE},
+            {"one byte larger than the largest", sparse(database.largest + 1), HANDHELD_ERR_TOO_LARGE},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(database.file) + ": " + c.what);
+            TempFolder other;
+            SetHandheldFolder(other.path().c_str());
+            c.make(other.file(database.file));
+            EXPECT_EQ(database.read(), c.status);
+        }
+    }
 }
 
 TEST_F(HandheldFolder, RefusesDamagedDatabases) {

@@ -21,14 +21,20 @@ void ResetStandIns() {
 
 } // namespace
 
+// The HotSyncs of these tests work on scratch folders: their flushes are
+// counted and can fail, but do not wait for the real disk.
 void ConduitTest::SetUp() {
     ResetStandIns();
+    SetFlushesReachTheDisk(false);
     ClearLog();
     OverrideSetting("folder", App());
     moduleInstance = GetRunningModule();
 }
 
-void ConduitTest::TearDown() { ResetStandIns(); }
+void ConduitTest::TearDown() {
+    ResetStandIns();
+    SetFlushesReachTheDisk(true);
+}
 
 void ConduitTest::MakeHandheld(const std::string &description) {
     HandheldDescription handheld;

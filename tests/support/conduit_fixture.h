@@ -1,6 +1,7 @@
 // The fixture of the tests that run whole HotSyncs in this process through
 // OpenConduit: an application folder and a handheld folder of the test's own,
-// the stand-ins' controls, the log and the settings made fresh, the module
+// the stand-ins' controls, the log and the settings made fresh (the flushes
+// to the disk only counted), the module
 // handle set, and the current directory, which every run moves, given back at
 // the end.
 #pragma once

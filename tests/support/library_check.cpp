@@ -112,13 +112,6 @@ bool EndsInErrorNumber(const std::string &text) {
     return !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
 }
 
-bool Logged(const std::vector<LoggedEntry> &log, const std::string &text) {
-    for (const LoggedEntry &entry : log)
-        if (entry.text.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
 bool StartsWith(const std::string &text, const std::string &start) { return text.rfind(start, 0) == 0; }
 
 // A creation time as a map file writes it: decimal digits, not 0, within 32 bits.
@@ -347,7 +340,6 @@ std::vector<std::string> SessionProblems(const std::string &appFolder, const std
     std::set<MapIdentity> all = before;
     all.insert(handheld.begin(), handheld.end());
     for (const MapIdentity &map : all) {
-        bool givenUp = handheld.count(map) > 0 && Logged(log, "converting \"" + map.name + "\" by " + map.author + ".");
         bool listed = false;
         for (const auto &[file, identity] : pictures) {
             std::string page = Stem(file) + ".html";
@@ -355,7 +347,7 @@ std::vector<std::string> SessionProblems(const std::string &appFolder, const std
                 std::find(indexed.begin(), indexed.end(), page) != indexed.end())
                 listed = true;
         }
-        if (!givenUp && !listed)
+        if (!listed)
             problems.push_back("the session ended well, but " + Describe(map) + " has no listed page");
     }
     return problems;

@@ -65,7 +65,8 @@ std::vector<std::string> LostMaps(const std::string &appFolder, const std::set<M
 // given the library it left: the session must end, a failed one with the
 // closing line after the line that says what failed; every error line must
 // carry its number; and a session that ended well must have converted every
-// map of the handheld it did not give up, and kept the maps of before listed.
+// map of the handheld and kept the maps of before listed (a map the desktop
+// could not store fails the session).
 std::vector<std::string> SessionProblems(const std::string &appFolder, const std::vector<LoggedEntry> &log,
                                          const std::set<MapIdentity> &handheld,
                                          const std::set<MapIdentity> &before);

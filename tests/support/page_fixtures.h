@@ -15,7 +15,7 @@
 struct TestCatalogue {
     std::vector<std::unique_ptr<CatalogueEntry>> owned;
     std::vector<CatalogueEntry *> pointers;
-    Catalogue catalogue{nullptr, 0};
+    Catalogue catalogue{nullptr, 0, 0};
 
     CatalogueEntry *Add(const char *name, const char *author, uint32_t created, const char *stem,
                         uint8_t state = ENTRY_DESKTOP, int32_t record = NO_RECORD);

@@ -9,20 +9,27 @@ const unsigned MAX_OPEN_DATABASES = 16;
 const char SAVED_PREFERENCES[] = "Saved Preferences";
 const char UNSAVED_PREFERENCES[] = "Unsaved Preferences";
 
-// The file of a database name: the record database first, then a resource
-// database.
-bool FindDatabaseFile(const std::string &folder, const std::string &name, std::string *path) {
-    for (const char *extension : {".pdb", ".prc"})
-        if (FindHandheldFile(folder, name + extension, path) == FOLDER_FILE_FOUND)
+// The file of a database name, with the largest file its kind may be: the
+// record database first, then a resource database.
+bool FindDatabaseFile(const std::string &folder, const std::string &name, std::string *path, uint64_t *largest) {
+    struct Kind {
+        const char *extension;
+        uint64_t largest;
+    };
+    for (const Kind &kind : {Kind{".pdb", PALM_LARGEST_RECORD_DATABASE}, Kind{".prc", PALM_LARGEST_RESOURCE_DATABASE}})
+        if (FindHandheldFile(folder, name + kind.extension, path) == FOLDER_FILE_FOUND) {
+            *largest = kind.largest;
             return true;
+        }
     return false;
 }
 
 uint16_t LoadStoredDatabase(const std::string &folder, const std::string &name, PalmDatabase *database) {
     std::string path;
-    if (!FindDatabaseFile(folder, name, &path))
+    uint64_t largest = 0;
+    if (!FindDatabaseFile(folder, name, &path, &largest))
         return DLP_ERR_NOT_FOUND;
-    if (LoadPalmDatabase(path.c_str(), database) != PALM_LOADED || database->name != name)
+    if (LoadPalmDatabase(path.c_str(), largest, database) != PALM_LOADED || database->name != name)
         return DLP_ERR_CANT_OPEN;
     return DLP_ERR_NONE;
 }
