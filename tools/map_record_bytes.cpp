@@ -2,6 +2,7 @@
 #include "tools/map_record_bytes.h"
 
 #include "mapmodel/map_data.h"
+#include "tools/palm_database_writer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,16 +11,6 @@ namespace {
 
 // The one-blank label that the handheld stores for a link without label.
 const char NO_LABEL[] = " ";
-
-void PutWord(uint8_t field[2], uint16_t value) {
-    field[0] = (uint8_t)(value >> 8);
-    field[1] = (uint8_t)value;
-}
-
-void PutDWord(uint8_t field[4], uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        field[i] = (uint8_t)(value >> (24 - 8 * i));
-}
 
 // Texts were checked to fit their fields when the description was read.
 void PutText(char *field, size_t size, const std::string &text) {
@@ -30,12 +21,12 @@ void PutText(char *field, size_t size, const std::string &text) {
 void FillRecord(const MapDescription &map, MapRecord *record) {
     PutText(record->name, sizeof record->name, map.name);
     PutText(record->author, sizeof record->author, map.author);
-    PutDWord(record->created, map.created);
-    PutWord(record->nodeCount, map.nodeCountGiven ? map.nodeCount : (uint16_t)map.nodes.size());
+    PutBigEndian(record->created, map.created, 4);
+    PutBigEndian(record->nodeCount, map.nodeCountGiven ? map.nodeCount : (uint16_t)map.nodes.size(), 2);
     for (size_t i = 0; i < map.nodes.size(); ++i) {
         MapRecordNode &node = record->nodes[i];
-        PutWord(node.x, (uint16_t)map.nodes[i].x);
-        PutWord(node.y, (uint16_t)map.nodes[i].y);
+        PutBigEndian(node.x, (uint16_t)map.nodes[i].x, 2);
+        PutBigEndian(node.y, (uint16_t)map.nodes[i].y, 2);
         PutText(node.text, sizeof node.text, map.nodes[i].text);
     }
     for (const LinkDescription &link : map.links) {

@@ -7,6 +7,7 @@
 #include "host/win32/rig_checks.h"
 
 #include "host/win32/rig_check.h"
+#include "tests/support/settings_record.h"
 
 #include <cstring>
 #include <windows.h>
@@ -17,7 +18,6 @@ const UINT TICK_MILLISECONDS = 100;
 const unsigned TICKS_TO_WAIT = 100; // for the window to appear
 const unsigned TICKS_TO_END = 20;   // for it to end after the last click
 const int CLOSE_BOX = 0;            // a click on the close box instead of a control
-const unsigned char HOST_BYTE = 0x5A;
 
 struct DialogCase {
     const char *what;
@@ -191,21 +191,6 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD) {
         KillTimer(nullptr, timer);
         EndDialog(script.window, 0);
     }
-}
-
-ConduitSettings MakeSettings(int32_t scope, int32_t syncType) {
-    ConduitSettings settings;
-    std::memset(settings.hostPart, HOST_BYTE, sizeof settings.hostPart);
-    settings.scope = scope;
-    settings.syncType = syncType;
-    return settings;
-}
-
-bool HostPartUntouched(const ConduitSettings &settings) {
-    for (unsigned char byte : settings.hostPart)
-        if (byte != HOST_BYTE)
-            return false;
-    return true;
 }
 
 // Runs ConfigureConduit with the timer driving whatever window it shows.

@@ -4,6 +4,7 @@
 #include "conduit/conduit_choice.h"
 #include "conduit/conduit_exports.h"
 #include "conduit/configure_dialog_terminal.h"
+#include "support/settings_record.h"
 
 #include <gtest/gtest.h>
 
@@ -14,24 +15,6 @@
 
 namespace {
 
-const unsigned char HOST_BYTE = 0xA5;
-
-// A record whose host part is a known pattern, so that any write outside the
-// two fields shows.
-ConduitSettings MakeSettings(int32_t scope, int32_t syncType) {
-    ConduitSettings settings;
-    std::memset(settings.hostPart, HOST_BYTE, sizeof settings.hostPart);
-    settings.scope = scope;
-    settings.syncType = syncType;
-    return settings;
-}
-
-bool HostPartUntouched(const ConduitSettings &settings) {
-    for (unsigned char byte : settings.hostPart)
-        if (byte != HOST_BYTE)
-            return false;
-    return true;
-}
 
 TEST(ConduitChoiceTest, OpeningShowsDoNothingOnlyForTheDoNothingType) {
     const struct {
