@@ -34,7 +34,9 @@ void Widen(Rect16 *extent, const Rect16 &box) {
 int LaidOutNodeCount(const MapData *map) { return std::min<int>(map->nodeCount, MAX_NODES); }
 
 bool IsMapTooLarge(const Rect16 *extent) {
-    return extent->right - extent->left >= MAX_MAP_EXTENT || extent->bottom - extent->top >= MAX_MAP_EXTENT;
+    int width = extent->right - extent->left;
+    int height = extent->bottom - extent->top;
+    return width >= MAX_MAP_EXTENT || height >= MAX_MAP_EXTENT || width < 1 || height < 1;
 }
 
 void SetRect16(Rect16 *rect, int top, int left, int bottom, int right) {

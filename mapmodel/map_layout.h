@@ -32,7 +32,10 @@ void MeasureLabelBox(int x1, int y1, int x2, int y2, const char *label, Rect16 *
 // The extent of a laid-out map: every node box and label box, and a margin.
 void ComputeMapExtent(const MapData *map, Rect16 *extent);
 
-// True when the extent is MAX_MAP_EXTENT pixels or more wide or high.
+// True when the extent is MAX_MAP_EXTENT pixels or more wide or high, or holds
+// no pixel at all: every box is wider and higher than nothing, so only a map
+// whose boxes reach past the 16-bit coordinates has such an extent, and it
+// lies far beyond what the desktop can draw.
 bool IsMapTooLarge(const Rect16 *extent);
 
 // Stores the four values, each truncated to 16 bits.

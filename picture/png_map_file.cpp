@@ -211,7 +211,11 @@ StepResult ReadMapTexts(PictureReading *reading, CatalogueEntry *entry, Unusable
     png_set_read_fn(png, reading, ReadPngBytes);
     png_set_sig_bytes(png, (int)SIGNATURE_SIZE);
     // A damaged chunk can claim up to 2 GiB; no claim above this is believed.
+    // libpng counts a claim past the limit among its lesser ("benign")
+    // problems, which it reads past by default: only warned of, the claim
+    // would still be allocated. Each of them is damage in a map file.
     png_set_chunk_malloc_max(png, MAX_CHUNK_BEFORE_PICTURE);
+    png_set_benign_errors(png, 0);
     png_read_info(png, info);
     png_textp texts = nullptr;
     int count = png_get_text(png, info, &texts, nullptr);

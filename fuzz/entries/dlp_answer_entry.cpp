@@ -58,18 +58,15 @@ std::string Framed(const uint8_t *data, size_t size) {
 
 // One operation of the live Sync Manager answered with the input.
 template <typename Operation> void WithLiveHandheld(const std::string &answer, Operation operation) {
-    FuzzConnection connection;
-    if (!OpenFuzzConnection((const uint8_t *)answer.data(), answer.size(), &connection))
-        return;
+    ByteStream connection = FuzzConnection((const uint8_t *)answer.data(), answer.size());
     DlpLink link;
     link.kind = LINK_NETWORK;
-    link.stream = &connection.desktop;
+    link.stream = &connection;
     link.timing = FuzzLinkTiming();
     link.transaction = 2;
     AttachLiveHandheld(&link);
     operation();
     DetachLiveHandheld();
-    CloseFuzzConnection(&connection);
 }
 
 // The buffers are the same in every call, so that the table of buffer

@@ -8,13 +8,24 @@
 
 namespace {
 
+const char MEMORY_FOLDER[] = "/dev/shm";
+
 void RemoveScratchFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(ScratchFolder(), ignored);
 }
 
+// In memory where the system has a folder there, so that the files written
+// for every input never wait for a disk.
+std::string ScratchParent() {
+    std::error_code failed;
+    if (std::filesystem::is_directory(MEMORY_FOLDER, failed) && access(MEMORY_FOLDER, W_OK) == 0)
+        return MEMORY_FOLDER;
+    return std::filesystem::temp_directory_path().string();
+}
+
 std::string MakeScratchFolder() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/veltrin-fuzz-XXXXXX";
+    std::string pattern = ScratchParent() + "/veltrin-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         std::perror("veltrin fuzz: no scratch folder");
         std::abort();

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-// A folder of this process under the temporary folder, made on first use and
-// removed when the process ends.
+// A folder of this process in /dev/shm (or, without it, under the temporary
+// folder), made on first use and removed when the process ends.
 const std::string &ScratchFolder();
 // Makes the scratch folder the current directory, as the data folder is
 // during a run, so that the conduit's bare file names land there; leaving it

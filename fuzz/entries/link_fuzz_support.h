@@ -1,8 +1,7 @@
 // What the fuzz targets of the HotSync protocols share: the input as all a
-// handheld sends on a connection. It lies waiting in one end of a socket pair,
-// whose handheld side is then shut for writing, so that the desktop reads the
-// input and then the end of the connection without waiting; what the desktop
-// answers goes into the socket's buffer.
+// handheld sends on a connection, read from memory (the byte stream's memory
+// form), so that the desktop reads the input and then the end of the
+// connection without waiting; what the desktop answers is dropped.
 #pragma once
 
 #include "platform/posix/link/byte_stream.h"
@@ -11,15 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
-struct FuzzConnection {
-    ByteStream desktop;
-    int handheld = -1;
-};
+// A stream of the desktop's side that reads the input, which must outlive it.
+ByteStream FuzzConnection(const uint8_t *data, size_t size);
 
-// False when the socket pair cannot be made.
-bool OpenFuzzConnection(const uint8_t *data, size_t size, FuzzConnection *connection);
-void CloseFuzzConnection(FuzzConnection *connection);
-
-// Time-outs of a few milliseconds: the input is all there, so a wait only
-// comes when the desktop waits for what the handheld never sends.
+// Short time-outs: a stream over memory never waits, so they only bound the
+// targets should the protocol layers ever wait elsewhere.
 LinkTiming FuzzLinkTiming(void);

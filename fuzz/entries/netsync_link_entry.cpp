@@ -42,16 +42,13 @@ bool FuzzNetSyncLink(const uint8_t *data, size_t size, std::string *problem) {
     LinkTiming timing = FuzzLinkTiming();
     bool good = true;
     for (int pass = 0; good && pass < 2; ++pass) {
-        FuzzConnection connection;
-        if (!OpenFuzzConnection(data, size, &connection))
-            return Fail(problem, "no socket pair");
+        ByteStream connection = FuzzConnection(data, size);
         uint8_t transaction = 0;
         bool began = false;
-        bool opened = pass == 1 || AnswerNetSyncOpening(&connection.desktop, DeadlineAfter(timing.replyTimeoutMs),
+        bool opened = pass == 1 || AnswerNetSyncOpening(&connection, DeadlineAfter(timing.replyTimeoutMs),
                                                         timing.replyTimeoutMs, &transaction, &began) == NETSYNC_OK;
         if (opened)
-            good = ReadMessages(&connection.desktop, timing, problem);
-        CloseFuzzConnection(&connection);
+            good = ReadMessages(&connection, timing, problem);
     }
     return good;
 }

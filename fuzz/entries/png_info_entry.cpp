@@ -22,7 +22,6 @@ const char FILE_NAME[] = "map.png";
 
 const size_t SIGNATURE_SIZE = 8;
 const size_t CHUNK_FRAME_SIZE = 12; // length, type and checksum
-const size_t FAR_BEYOND_END = 1 << 16;
 
 uint32_t BigEndianDWord(const uint8_t *bytes) {
     return (uint32_t)bytes[0] << 24 | (uint32_t)bytes[1] << 16 | (uint32_t)bytes[2] << 8 | bytes[3];
@@ -34,18 +33,15 @@ void PutBigEndianDWord(uint8_t *bytes, uint32_t value) {
 }
 
 // The bytes with the checksum of every whole chunk after the signature
-// computed afresh. A chunk that runs past the end ends the mending; one that
-// claims far more than the file holds claims one byte more instead: libpng
-// would only allocate the whole claim before finding the data missing, which
-// is slow under the sanitizers and takes the same path.
+// computed afresh. A chunk that runs past the end ends the mending; its claim
+// is left as it is, so that the reader meets it as a damaged file would have
+// it (and must not take the memory it claims).
 std::vector<uint8_t> WithChunkChecksums(const uint8_t *data, size_t size) {
     std::vector<uint8_t> bytes(data, data + size);
     size_t at = SIGNATURE_SIZE;
     while (at + CHUNK_FRAME_SIZE <= bytes.size()) {
         uint32_t length = BigEndianDWord(&bytes[at]);
         size_t holds = bytes.size() - at - CHUNK_FRAME_SIZE;
-        if (length > holds + FAR_BEYOND_END)
-            PutBigEndianDWord(&bytes[at], (uint32_t)holds + 1);
         if (length > holds)
             break;
         uLong checksum = crc32(0L, &bytes[at + 4], (uInt)length + 4);

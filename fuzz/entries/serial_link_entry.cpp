@@ -37,7 +37,8 @@ size_t WholePacket(const SlpPacket &packet, uint8_t out[SLP_MAX_PACKET]) {
     return SLP_HEADER_SIZE + packet.size + SLP_CRC_SIZE;
 }
 
-// Every packet the scanner finds is one of the input, signature to CRC.
+// Every packet the scanner finds is one of the input, signature to CRC, just
+// before the bytes the scanner still holds (which are the last it was given).
 bool ScannerFindsOnlyTheInputsPackets(const uint8_t *data, size_t size, std::string *problem) {
     SlpScanner scanner;
     SlpPacket packet;
@@ -48,8 +49,9 @@ bool ScannerFindsOnlyTheInputsPackets(const uint8_t *data, size_t size, std::str
                 return Fail(problem, "a packet body past the largest one");
             uint8_t whole[SLP_MAX_PACKET];
             size_t length = WholePacket(packet, whole);
-            if (memmem(data, size, whole, length) == nullptr)
-                return Fail(problem, "the scanner found a packet that is not in the input");
+            size_t end = offset - scanner.length;
+            if (scanner.length > offset || length > end || std::memcmp(data + end - length, whole, length) != 0)
+                return Fail(problem, "the scanner found a packet that is not in the input where it took it");
         }
         if (offset == size)
             return true;
@@ -62,11 +64,9 @@ bool ScannerFindsOnlyTheInputsPackets(const uint8_t *data, size_t size, std::str
 bool FuzzSerialLink(const uint8_t *data, size_t size, std::string *problem) {
     if (!ScannerFindsOnlyTheInputsPackets(data, size, problem))
         return false;
-    FuzzConnection connection;
-    if (!OpenFuzzConnection(data, size, &connection))
-        return Fail(problem, "no socket pair");
+    ByteStream connection = FuzzConnection(data, size);
     PadpLink link;
-    link.stream = &connection.desktop;
+    link.stream = &connection;
     link.timing = FuzzLinkTiming();
     bool good = true;
     CmpResult opening = AnswerCmpWakeup(&link, 115200, DeadlineAfter(link.timing.replyTimeoutMs));
@@ -81,6 +81,5 @@ bool FuzzSerialLink(const uint8_t *data, size_t size, std::string *problem) {
         if (message.size() > LINK_MAX_MESSAGE_SIZE || message.capacity() > LINK_MAX_MESSAGE_SIZE)
             good = Fail(problem, "a message past the largest one was put together");
     }
-    CloseFuzzConnection(&connection);
     return good;
 }

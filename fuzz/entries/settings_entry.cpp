@@ -64,14 +64,20 @@ bool CheckRegistryValue(const char *valueName, const Setting &setting, std::stri
     return true;
 }
 
+// The settings file's folder in the scratch folder, made once.
+bool MakeSettingsFolder() {
+    std::error_code failed;
+    std::filesystem::create_directories(ScratchFolder() + "/Orvik", failed);
+    return !failed && setenv("XDG_CONFIG_HOME", ScratchFolder().c_str(), 1) == 0;
+}
+
 } // namespace
 
 bool FuzzSettingsFile(const uint8_t *data, size_t size, std::string *problem) {
-    static const bool configured = setenv("XDG_CONFIG_HOME", ScratchFolder().c_str(), 1) == 0;
+    static const bool configured = MakeSettingsFolder();
     if (!configured)
-        return Fail(problem, "XDG_CONFIG_HOME cannot be set");
+        return Fail(problem, "the settings folder cannot be made");
     ClearSettingOverrides();
-    std::filesystem::create_directories(ScratchFolder() + "/Orvik");
     if (!WriteScratchFile("Orvik/Veltrin.conf", data, size))
         return Fail(problem, "the scratch folder cannot be written");
 

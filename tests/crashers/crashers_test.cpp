@@ -13,6 +13,13 @@
 
 void PrintTo(const FuzzTarget &target, std::ostream *out) { *out << target.name; }
 
+// Under AddressSanitizer the kept inputs run with the fuzzer's ceiling on a
+// single allocation (-malloc_limit_mb=256), so that an input kept for making
+// the conduit ask for too much memory fails here too.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char *__asan_default_options() { return "max_allocation_size_mb=256"; }
+#endif
+
 namespace {
 
 std::vector<std::string> FilesOf(const std::string &folder) {

@@ -155,6 +155,20 @@ TEST_F(SyncTest, TheLargestMapIsConvertedAndALargerOneRefused) {
     EXPECT_EQ(SyncSandbox::FilesIn(sandbox.data()), (Names{"WideBob.html", "WideBob.png", "WideBob.xml"}));
 }
 
+TEST_F(SyncTest, AMapPastTheDesktopsCoordinatesIsRefusedAsTooLargeInASuccessfulHotSync) {
+    // Handheld x 25200 is desktop x 32760: the node's box ends at 32767, and
+    // the extent's margin reaches past the 16-bit coordinates.
+    sandbox.MakeHandheld("map \"Edge\"\nauthor \"Bob\"\nnode a 25200 10\n" + std::string(CATS));
+    SyncResult result = sandbox.Sync();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.log,
+              (Log{START, FAST, NEW_FOLDER,
+                   {LOG_ERROR, "> This Veltrin is too large for the desktop. Please make it smaller by moving nodes "
+                               "closer together. (Err #0)"},
+                   Skipped("Edge", "Bob"), REPORT, DONE}));
+    EXPECT_EQ(SyncSandbox::FilesIn(sandbox.data()), CATS_FILES);
+}
+
 TEST_F(SyncTest, TheHandheldApplicationMustBeOfVersionThree) {
     struct Case {
         const char *preference;

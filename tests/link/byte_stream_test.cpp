@@ -1,5 +1,5 @@
 // The transports: reads that end at their deadline, when the other side hangs
-// up or when a stop is requested; the TCP listener, its accept time-out and
+// up or when a stop is requested; a stream over memory; the TCP listener, its accept time-out and
 // the turning away of a second connection; a serial port (a pseudo-terminal)
 // at the speeds a HotSync agrees on.
 #include "platform/posix/link/byte_stream.h"
@@ -69,6 +69,23 @@ TEST_F(Stream, AStopRequestEndsAWaitUnlessTheStreamIgnoresIt) {
     EXPECT_LT(MonotonicMilliseconds() - started, 1000);
     peer.desktop()->stopWakes = false;
     EXPECT_EQ(Read(&bytes, 20), STREAM_TIMED_OUT);
+}
+
+TEST(MemoryStream, ReadsItsBytesInTurnThenTheEndAndNeverWaits) {
+    const uint8_t bytes[] = {1, 2, 3, 4, 5};
+    ByteStream stream;
+    OpenMemoryByteStream(bytes, sizeof bytes, &stream);
+    uint8_t got[8] = {};
+    size_t count = 0;
+    ASSERT_EQ(ReadSome(&stream, got, 3, &count, NO_DEADLINE), STREAM_OK);
+    EXPECT_EQ(std::string((const char *)got, count), std::string("\1\2\3"));
+    ASSERT_EQ(ReadSome(&stream, got, sizeof got, &count, NO_DEADLINE), STREAM_OK);
+    EXPECT_EQ(std::string((const char *)got, count), std::string("\4\5"));
+    EXPECT_EQ(ReadSome(&stream, got, sizeof got, &count, NO_DEADLINE), STREAM_CLOSED);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(WriteAll(&stream, bytes, sizeof bytes, NO_DEADLINE), STREAM_OK);
+    EXPECT_EQ(WriteAll(&stream, bytes, 2, NO_DEADLINE), STREAM_OK);
+    EXPECT_EQ(stream.written, 7u);
 }
 
 uint16_t PortOf(const TcpListener &listener) {

@@ -143,7 +143,7 @@ TEST_F(MapLayout, TheExtentHoldsEveryBoxAndAMargin) {
     EXPECT_EQ(extent, (Box{-22, -53, 20, 53})) << extent;
 }
 
-TEST(MapExtent, AMapOf2860PixelsOrMoreEitherWayIsTooLarge) {
+TEST(MapExtent, AMapOf2860PixelsOrMoreEitherWayOrOfNoPixelIsTooLarge) {
     struct Case {
         Rect16 extent; // top, left, bottom, right
         bool tooLarge;
@@ -151,6 +151,9 @@ TEST(MapExtent, AMapOf2860PixelsOrMoreEitherWayIsTooLarge) {
     const Case cases[] = {
         {{0, 0, 2859, 2859}, false},         {{0, 0, 2859, 2860}, true},         {{0, 0, 2860, 2859}, true},
         {{-1000, -1500, 1859, 1359}, false}, {{-1000, -1500, 1860, 1359}, true}, {{0, 0, 20, 20}, false},
+        {{0, 0, 1, 1}, false},
+        // Boxes past the 16-bit coordinates leave an extent of no pixel.
+        {{0, 20, 20, 20}, true},             {{20, 0, 20, 20}, true},            {{-10, 32743, 10, -32759}, true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(IsMapTooLarge(&c.extent), c.tooLarge) << c.extent;

@@ -1,10 +1,12 @@
 // Reads and writes with deadlines over a non-blocking descriptor, waiting in
-// poll() on the descriptor, the stop request and the listener to turn away.
+// poll() on the descriptor, the stop request and the listener to turn away;
+// or, without a descriptor, over bytes in memory.
 #include "platform/posix/link/byte_stream.h"
 #include "platform/posix/link/link_stop.h"
 #include "platform/posix/link/tcp_listener.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
@@ -63,6 +65,17 @@ WaitResult WaitFor(ByteStream *stream, short events, Deadline deadline) {
     }
 }
 
+StreamStatus ReadFromMemory(ByteStream *stream, uint8_t *data, size_t size, size_t *read) {
+    size_t left = stream->incomingSize - stream->incomingTaken;
+    if (left == 0)
+        return STREAM_CLOSED;
+    *read = size < left ? size : left;
+    if (*read > 0)
+        std::memcpy(data, stream->incoming + stream->incomingTaken, *read);
+    stream->incomingTaken += *read;
+    return STREAM_OK;
+}
+
 StreamStatus FromWait(WaitResult result) {
     switch (result) {
     case WAIT_TIMED_OUT: return STREAM_TIMED_OUT;
@@ -89,6 +102,8 @@ Deadline EarlierDeadline(Deadline a, Deadline b) { return a < b ? a : b; }
 
 StreamStatus ReadSome(ByteStream *stream, uint8_t *data, size_t size, size_t *read, Deadline deadline) {
     *read = 0;
+    if (stream->inMemory)
+        return ReadFromMemory(stream, data, size, read);
     while (true) {
         ssize_t got = ::read(stream->fd, data, size);
         if (got > 0) {
@@ -108,6 +123,10 @@ StreamStatus ReadSome(ByteStream *stream, uint8_t *data, size_t size, size_t *re
 }
 
 StreamStatus WriteAll(ByteStream *stream, const uint8_t *data, size_t size, Deadline deadline) {
+    if (stream->inMemory) {
+        stream->written += size;
+        return STREAM_OK;
+    }
     size_t done = 0;
     while (done < size) {
         ssize_t wrote = stream->socket ? send(stream->fd, data + done, size - done, MSG_NOSIGNAL)
@@ -142,6 +161,13 @@ void CloseByteStream(ByteStream *stream) {
     if (stream->fd >= 0)
         close(stream->fd);
     stream->fd = -1;
+}
+
+void OpenMemoryByteStream(const uint8_t *data, size_t size, ByteStream *stream) {
+    *stream = ByteStream();
+    stream->inMemory = true;
+    stream->incoming = data;
+    stream->incomingSize = size;
 }
 
 const char *StreamStatusText(StreamStatus status) {

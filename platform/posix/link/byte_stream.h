@@ -1,5 +1,7 @@
 // The byte stream under the HotSync protocols: a connected TCP socket, a
-// serial port or, in tests, one end of a socket pair. Reads and writes wait
+// serial port or, in tests, one end of a socket pair or bytes in memory (for
+// the fuzz targets, which feed the protocol layers one whole input after
+// another and have nothing to wait for). Reads and writes wait
 // at most until a deadline, end early when a stop is requested
 // (link_stop.h), and meanwhile turn away anyone else who connects to the
 // listener the stream came from, so that one HotSync runs at a time.
@@ -24,6 +26,14 @@ struct ByteStream {
     int turnAwayFd = -1;       // a listener whose new connections are closed while this one is served
     FILE *notices = nullptr;   // where a connection turned away is told; nullptr: nowhere
     bool stopWakes = true;     // a stop request ends a wait with STREAM_STOPPED
+    // A stream over memory has no descriptor: reads take the incoming bytes in
+    // turn and then find the connection closed; writes are counted and
+    // dropped. Nothing ever waits on it.
+    bool inMemory = false;
+    const uint8_t *incoming = nullptr;
+    size_t incomingSize = 0;
+    size_t incomingTaken = 0;
+    size_t written = 0;
 };
 
 enum StreamStatus {
@@ -42,6 +52,9 @@ StreamStatus WriteAll(ByteStream *stream, const uint8_t *data, size_t size, Dead
 // Opens a stream over an open descriptor: made non-blocking, closed with the stream.
 bool AttachByteStream(int fd, ByteStream *stream);
 void CloseByteStream(ByteStream *stream);
+// Opens a stream over memory that reads the size bytes at data, which must
+// outlive it.
+void OpenMemoryByteStream(const uint8_t *data, size_t size, ByteStream *stream);
 
 // A few words for a person: "the handheld closed the connection".
 const char *StreamStatusText(StreamStatus status);
