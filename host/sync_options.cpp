@@ -361,5 +361,7 @@ std::string SyncUsageText() {
            "\n"
            "Exit status: 0 when the HotSync succeeded (with --keep-listening: every one),\n"
            "1 when it failed, was interrupted or none came, 2 for a usage error.\n"
+           "A HotSync fails when a map could not be stored on the desktop (a full or read-only\n"
+           "disk, a name that cannot be made); a map refused for what it holds is only named.\n"
            "See veltrin-sync(1).\n";
 }
