@@ -30,6 +30,9 @@ LoggedEntry TooOld(int number) {
                            std::to_string(number) + ")"};
 }
 
+const LoggedEntry TOO_LARGE = {LOG_ERROR, "> This Veltrin is too large for the desktop. Please make it smaller by "
+                                          "moving nodes closer together. (Err #0)"};
+
 const Names CATS_FILES = {"CatsBob.html", "CatsBob.png", "CatsBob.xml"};
 const Names LIBRARY = {"Data", "Images", "View your Veltrins.html"};
 
@@ -148,10 +151,7 @@ TEST_F(SyncTest, TheLargestMapIsConvertedAndALargerOneRefused) {
     SyncResult result = sandbox.Sync();
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.log,
-              (Log{START, FAST, NEW_FOLDER,
-                   {LOG_ERROR, "> This Veltrin is too large for the desktop. Please make it smaller by moving nodes "
-                               "closer together. (Err #0)"},
-                   Skipped("Far", "Bob"), REPORT, DONE}));
+              (Log{START, FAST, NEW_FOLDER, TOO_LARGE, Skipped("Far", "Bob"), REPORT, DONE}));
     EXPECT_EQ(SyncSandbox::FilesIn(sandbox.data()), (Names{"WideBob.html", "WideBob.png", "WideBob.xml"}));
 }
 
@@ -162,10 +162,7 @@ TEST_F(SyncTest, AMapPastTheDesktopsCoordinatesIsRefusedAsTooLargeInASuccessfulH
     SyncResult result = sandbox.Sync();
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.log,
-              (Log{START, FAST, NEW_FOLDER,
-                   {LOG_ERROR, "> This Veltrin is too large for the desktop. Please make it smaller by moving nodes "
-                               "closer together. (Err #0)"},
-                   Skipped("Edge", "Bob"), REPORT, DONE}));
+              (Log{START, FAST, NEW_FOLDER, TOO_LARGE, Skipped("Edge", "Bob"), REPORT, DONE}));
     EXPECT_EQ(SyncSandbox::FilesIn(sandbox.data()), CATS_FILES);
 }
 
