@@ -141,7 +141,7 @@ int ServeLiveSession(HostSession *session, DlpLink *link, const std::string &con
         return status;
     }
     runningLink = link;
-    AttachLiveHandheld(link);
+    AttachLiveHandheld(link, !session->options.backup.empty());
     RunConduit(session, StopLiveSession);
     WarnOfNoDatabase(*session);
     // The handheld hears the outcome the exit status gives.

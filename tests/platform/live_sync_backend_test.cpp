@@ -39,7 +39,7 @@ class LiveHandheld : public ::testing::Test {
         link.timing.keepAliveMs = 60000;
         link.transaction = 2;
         link.lastExchange = MonotonicMilliseconds();
-        AttachLiveHandheld(&link);
+        AttachLiveHandheld(&link, true);
     }
     void TearDown() override {
         DetachLiveHandheld();
@@ -131,6 +131,30 @@ TEST_F(LiveHandheld, ServesTheConduitsOperationsWithTheRequestsOfAHotSyncOfMaps)
     EXPECT_TRUE(capture.preferenceRead);
     EXPECT_EQ(capture.preferenceVersion, 1);
     EXPECT_EQ(capture.preference, (std::vector<uint8_t>{0, 3}));
+}
+
+// Without a backup to write, a record is handed to the conduit and not kept:
+// the HotSync holds one record at a time.
+TEST_F(LiveHandheld, KeepsNoRecordUnlessAskedTo) {
+    AttachLiveHandheld(&link, false);
+    Answer("97010000200101");                             // database 1
+    Answer("ab01000020020002");                           // 2 records
+    Answer("a0010000200f0000002a0000000540006162636465"); // record 0: "abcde", dirty
+    Answer("a000000b");                                   // record 1: deleted, no data
+    SyncDatabaseHandle database = 0;
+    uint16_t count = 0;
+    ASSERT_EQ(SyncOpenDatabase("VeltrinDB", 0, &database, SYNC_OPEN_READ), SYNC_ERR_NONE);
+    ASSERT_EQ(SyncGetDBRecordCount(database, &count), SYNC_ERR_NONE);
+    RecordRead first(database, 0, 16);
+    ASSERT_EQ(SyncReadRecordByIndex(&first.request), SYNC_ERR_NONE);
+    EXPECT_EQ(std::string(first.buffer.begin(), first.buffer.begin() + 5), "abcde");
+    RecordRead deleted(database, 1, 16);
+    ASSERT_EQ(SyncReadRecordByIndex(&deleted.request), SYNC_ERR_NONE);
+    EXPECT_EQ(deleted.request.recordAttributes, SYNC_RECORD_DELETED);
+    const LiveCapture &capture = LiveHandheldCapture();
+    EXPECT_EQ(capture.databaseName, "VeltrinDB");
+    EXPECT_EQ(capture.recordCount, 2u);
+    EXPECT_TRUE(capture.records.empty());
 }
 
 struct ErrorCase {

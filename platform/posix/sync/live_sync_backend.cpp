@@ -35,6 +35,7 @@ struct LiveState {
     uint16_t recordError = DLP_ERR_NONE;
     uint32_t recordErrorIndex = 0;
     unsigned untoldRecordErrors = 0;
+    bool keepRecords = false;
     LiveCapture capture;
 };
 
@@ -132,6 +133,8 @@ void ReportDeletedRecord(RecordReadRequest *request) {
 }
 
 void Keep(const RecordReadRequest &request, const DlpRecord &record, const LinkMessage &answer) {
+    if (!Live().keepRecords)
+        return;
     uint16_t index = request.recordIndex; // a packed field: copied, not bound to
     Live().capture.records[index] =
         LiveRecord{record.id, record.attributes, record.category,
@@ -210,7 +213,8 @@ SyncStatus LiveReadRecordByIndex(RecordReadRequest *request) {
     if (exchange.view.errorCode == DLP_ERR_RECORD_DELETED) {
         ReportDeletedRecord(request);
         uint16_t index = request->recordIndex;
-        Live().capture.records[index] = LiveRecord{0, SYNC_RECORD_DELETED, 0, {}};
+        if (Live().keepRecords)
+            Live().capture.records[index] = LiveRecord{0, SYNC_RECORD_DELETED, 0, {}};
         return SYNC_ERR_NONE;
     }
     DlpRecord record;
@@ -266,9 +270,10 @@ const SyncBackend LIVE_SYNC_BACKEND = {LiveRegisterConduit,   LiveUnregisterCond
 
 } // namespace
 
-void AttachLiveHandheld(DlpLink *link) {
+void AttachLiveHandheld(DlpLink *link, bool keepRecords) {
     Live() = LiveState();
     Live().link = link;
+    Live().keepRecords = keepRecords;
     UseSyncBackend(&LIVE_SYNC_BACKEND);
 }
 

@@ -3,8 +3,9 @@
 // the connection before OpenConduit and detaches it after; while it is
 // attached every Sync* entry point goes to the handheld (injected failures and
 // call counts of sync_entry_points.h still apply; ResetHandheld leaves it
-// attached). Each record and the preference read are kept as they came, so
-// that the host can write them out as a handheld folder (--backup).
+// attached). The database's name and count and the preference read are kept
+// as they came, and, when the host asks for them, each record, so that it can
+// write them out as a handheld folder (--backup).
 #pragma once
 
 #include "link/dlp_link.h"
@@ -24,7 +25,7 @@ struct LiveRecord {
 struct LiveCapture {
     std::string databaseName; // the database read, when one was opened
     unsigned recordCount = 0; // as the handheld counted them
-    std::map<uint16_t, LiveRecord> records; // by index
+    std::map<uint16_t, LiveRecord> records; // by index, when kept
     bool preferenceRead = false;
     uint32_t preferenceCreator = 0;
     uint16_t preferenceId = 0;
@@ -34,8 +35,9 @@ struct LiveCapture {
 
 // From now on the Sync Manager is the handheld at the other end of link,
 // which must stay open until DetachLiveHandheld. Forgets what an earlier
-// HotSync read.
-void AttachLiveHandheld(DlpLink *link);
+// HotSync read. Without keepRecords each record is only handed to the
+// conduit: a HotSync holds one record at a time, whatever the handheld holds.
+void AttachLiveHandheld(DlpLink *link, bool keepRecords);
 // Back to the handheld folder.
 void DetachLiveHandheld(void);
 bool LiveHandheldAttached(void);
