@@ -154,6 +154,12 @@ TEST(FindFiles, AFolderOfThousandsOfNamesComesInTheSameOrder) {
     names.push_back("a");
     names.push_back("A");
     names.push_back("MapsAndMoreMaps");
+    // The bytes around the letters, and bytes past ASCII whose low seven bits
+    // are letters, keep their case.
+    for (const char *name : {"zmap", "Zmap2", "{map", "`map", "@map", "amap", "Amap2", "\xe1ndMoreMapsAndMore",
+                             "\xc1ndMoreMapsAndMore", "\xd0ndMoreMapsAndMore", "mapsAndMoreMaps\xfa",
+                             "MAPSANDMOREMAPS\xda", "mapsandmoremapsz", "MAPSANDMOREMAPS{"})
+        names.push_back(name);
     for (const std::string &name : names)
         WriteWholeFile(data.file(name), "");
     auto fold = [](std::string text) {

@@ -98,12 +98,24 @@ bool MatchesWildcards(const char *pattern, const char *name) {
     return *pattern == '\0';
 }
 
-// The eight bytes as one number, the first the most significant.
+// The eight bytes as one number, the first the most significant (the
+// compiler makes it one load).
 uint64_t BigEndianNumber(const unsigned char bytes[8]) {
-    uint64_t number = 0;
-    for (int i = 0; i < 8; ++i)
-        number = number << 8 | bytes[i];
-    return number;
+    return (uint64_t)bytes[0] << 56 | (uint64_t)bytes[1] << 48 | (uint64_t)bytes[2] << 40 | (uint64_t)bytes[3] << 32 |
+           (uint64_t)bytes[4] << 24 | (uint64_t)bytes[5] << 16 | (uint64_t)bytes[6] << 8 | (uint64_t)bytes[7];
+}
+
+const uint64_t EACH_BYTE = 0x0101010101010101ull;
+
+// Fold of each of the eight bytes at once: a byte below 0x80 whose low seven
+// bits reach 'a' but not past 'z' loses 0x20. Adding to the low seven bits
+// of each byte carries into its high bit only, never into the next byte.
+uint64_t FoldBytes(uint64_t bytes) {
+    uint64_t low = bytes & 0x7f * EACH_BYTE;
+    uint64_t fromA = low + (0x80 - 'a') * EACH_BYTE;
+    uint64_t pastZ = low + (0x80 - 'z' - 1) * EACH_BYTE;
+    uint64_t lowerCase = fromA & ~pastZ & ~bytes & 0x80 * EACH_BYTE;
+    return bytes - (lowerCase >> 2);
 }
 
 // Keeps the item's name, of length bytes, in the search's names.
@@ -112,10 +124,8 @@ FoundItem KeepItem(FileSearch *search, const char *name, size_t length, ItemKind
     search->names.append(name, length + 1);
     unsigned char first[PREFIX_BYTES] = {};
     std::memcpy(first, name, length < PREFIX_BYTES ? length : PREFIX_BYTES);
-    for (unsigned char &c : first)
-        c = (unsigned char)Fold((char)c);
-    item.prefix[0] = BigEndianNumber(first);
-    item.prefix[1] = BigEndianNumber(first + 8);
+    item.prefix[0] = FoldBytes(BigEndianNumber(first));
+    item.prefix[1] = FoldBytes(BigEndianNumber(first + 8));
     return item;
 }
 
