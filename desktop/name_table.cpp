@@ -15,7 +15,11 @@ size_t HashOf(const char *name) {
     uint64_t hash = 0xcbf29ce484222325ull ^ length;
     for (size_t at = 0; at < length; at += 8) {
         uint64_t word = 0;
-        std::memcpy(&word, name + at, length - at < 8 ? length - at : 8);
+        if (length - at >= 8)
+            std::memcpy(&word, name + at, 8);
+        else
+            for (size_t i = at; i < length; ++i)
+                word = word << 8 | (unsigned char)name[i];
         hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
         hash ^= hash >> 29;
     }

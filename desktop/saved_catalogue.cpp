@@ -36,16 +36,31 @@ struct Reading {
     bool ok;
 };
 
+// Little-endian numbers of four and eight bytes (the compiler makes each one
+// load or store).
+uint32_t LittleEndian32(const unsigned char *bytes) {
+    return (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 | (uint32_t)bytes[3] << 24;
+}
+
+void PutLittleEndian32(unsigned char *bytes, uint32_t value) {
+    bytes[0] = (unsigned char)value;
+    bytes[1] = (unsigned char)(value >> 8);
+    bytes[2] = (unsigned char)(value >> 16);
+    bytes[3] = (unsigned char)(value >> 24);
+}
+
+// A number of 1, 4 or 8 bytes.
 uint64_t TakeNumber(Reading *reading, int bytes) {
     if (reading->end - reading->at < bytes) {
         reading->ok = false;
         return 0;
     }
-    uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = value << 8 | reading->at[i];
+    const unsigned char *at = reading->at;
     reading->at += bytes;
-    return value;
+    if (bytes == 1)
+        return at[0];
+    uint64_t value = LittleEndian32(at);
+    return bytes == 4 ? value : value | (uint64_t)LittleEndian32(at + 4) << 32;
 }
 
 // A text of at most size - 1 bytes, without a NUL in it.
@@ -162,10 +177,14 @@ void PutBytes(Writing *writing, const void *bytes, size_t count) {
     writing->length += count;
 }
 
+// A number of 1, 4 or 8 bytes.
 void PutNumber(Writing *writing, uint64_t value, int bytes) {
     unsigned char little[8];
-    for (int i = 0; i < bytes; ++i)
-        little[i] = (unsigned char)(value >> (8 * i));
+    little[0] = (unsigned char)value;
+    if (bytes > 1)
+        PutLittleEndian32(little, (uint32_t)value);
+    if (bytes > 4)
+        PutLittleEndian32(little + 4, (uint32_t)(value >> 32));
     PutBytes(writing, little, (size_t)bytes);
 }
 
