@@ -18,13 +18,14 @@ require_valgrind() {
 }
 
 # prepare_work FOLDER: work becomes its absolute path, results an empty
-# results.txt in it. The host keeps its settings under XDG_CONFIG_HOME: a
-# folder of our own.
+# results.txt in it. The host keeps its settings under XDG_CONFIG_HOME and
+# its memory of the font files under XDG_CACHE_HOME: folders of our own, so
+# that no other program's HotSyncs change them between two runs.
 prepare_work() {
     mkdir -p "$1"
     work=$(cd "$1" && pwd)
-    export XDG_CONFIG_HOME=$work/config
-    mkdir -p "$XDG_CONFIG_HOME"
+    export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
     results=$work/results.txt
     : >"$results"
 }
