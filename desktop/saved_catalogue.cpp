@@ -106,17 +106,19 @@ bool TakeMaps(Reading *reading, SavedCatalogue *saved, uint64_t catalogueTime) {
 }
 
 // The file's bytes, at most LARGEST_FILE of them; false when it cannot be
-// read whole or is larger.
-bool ReadCatalogueFile(unsigned char **bytes, size_t *length) {
+// read whole or is larger. The listing's size of it is room enough for all
+// of it, unless it grew since.
+bool ReadCatalogueFile(uint64_t listedSize, unsigned char **bytes, size_t *length) {
     FILE *file = OpenStream(SAVED_CATALOGUE_NAME, "rb");
     if (file == nullptr)
         return false;
     char *block = nullptr;
     size_t capacity = 0;
     size_t had = 0;
+    size_t first = listedSize < LARGEST_FILE ? (size_t)listedSize + 1 : LARGEST_FILE + 1;
     bool read = true;
     while (read) {
-        read = GrowByDoubling(&block, &capacity, had + 65536, 65536);
+        read = GrowByDoubling(&block, &capacity, had + 1, first);
         size_t got = read ? ReadStream(block + had, 1, capacity - had, file) : 0;
         had += got;
         if (got == 0 || had > LARGEST_FILE)
@@ -216,7 +218,8 @@ void LoadSavedCatalogue(const FileStamp &stamp, SavedCatalogue *saved) {
         return;
     unsigned char *bytes = nullptr;
     size_t length = 0;
-    bool taken = ReadCatalogueFile(&bytes, &length) && TakeCatalogue(bytes, length, stamp.writtenTime, saved);
+    bool taken =
+        ReadCatalogueFile(stamp.size, &bytes, &length) && TakeCatalogue(bytes, length, stamp.writtenTime, saved);
     std::free(bytes);
     if (!taken)
         ReleaseSavedCatalogue(saved);
