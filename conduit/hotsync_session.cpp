@@ -46,7 +46,9 @@ extern "C" int32_t OpenConduit(ConduitProgress, const SyncDescription *sync) {
     bool failed = false;
     SyncDatabaseHandle database = 0;
     status = SyncOpenDatabase("VeltrinDB", 0, &database, SYNC_OPEN_READ);
-    if (status != SYNC_ERR_DB_NOT_FOUND) {
+    if (status == SYNC_ERR_DB_NOT_FOUND) {
+        failed = CompleteStoppedRun() != RUN_COMPLETED;
+    } else {
         if (status != SYNC_ERR_NONE)
             return EndSessionWith("We can't read data from the handheld.", status);
         failed = RunConversion(database) != RUN_COMPLETED;

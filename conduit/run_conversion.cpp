@@ -120,7 +120,7 @@ StepResult ScanWithSavedCatalogue(ConversionRun *run) {
 // Preparation steps that touch the desktop: the folder, the surface and its
 // fonts, the catalogue of the maps already there (with what a stopped run
 // left completed), and the XML model's slot.
-StepResult PrepareDesktop(ConversionRun *run, SyncDatabaseHandle database) {
+StepResult PrepareDesktop(ConversionRun *run) {
     ForgetWrittenFiles();
     if (LocateDesktopFolder(run->dataFolder, &run->conversion.tzHours) != RESULT_OK)
         return RESULT_QUIT;
@@ -151,12 +151,25 @@ StepResult PrepareDesktop(ConversionRun *run, SyncDatabaseHandle database) {
     if (PrepareRunState(1) != RESULT_OK)
         return RESULT_QUIT;
     run->runStateMade = true;
+    return RESULT_OK;
+}
 
+// One request for every record: only the index changes from read to read.
+void PrepareReadRequest(ConversionRun *run, SyncDatabaseHandle database) {
     std::memset(&run->request, 0, sizeof run->request);
     run->request.databaseHandle = database;
     run->request.bufferSize = (uint16_t)RECORD_BUFFER_SIZE;
     run->request.bufferAddress = SyncBufferAddress(run->readBuffer);
-    return RESULT_OK;
+}
+
+// With nothing to convert the desktop is left alone, unless a stopped run
+// left its journal: then what it left is completed, so that every map has
+// its page and its row of the index again.
+int CompleteStoppedRunOnly(ConversionRun *run) {
+    if (InterruptedRunLeftJournal() && PrepareDesktop(run) != RESULT_OK)
+        return StopRun(run);
+    ReleaseRun(run);
+    return RUN_COMPLETED;
 }
 
 // A map deleted on the handheld without archiving it leaves only its place
@@ -322,30 +335,47 @@ int Run(ConversionRun *run, SyncDatabaseHandle database) {
         return StopRun(run);
     }
     NoteRecordCount(run->recordCount);
-    if (run->recordCount == 0) {
-        ReleaseRecordBuffers(run);
-        return RUN_COMPLETED;
-    }
-    if (PrepareDesktop(run, database) != RESULT_OK)
+    if (run->recordCount == 0)
+        return CompleteStoppedRunOnly(run);
+    if (PrepareDesktop(run) != RESULT_OK)
         return StopRun(run);
+    PrepareReadRequest(run, database);
     for (uint16_t i = 0; i < run->recordCount && !run->handheldLost; ++i)
         if (!ConvertRecord(run, i))
             return StopInsideLoop(run);
     return FinishRun(run);
 }
 
-} // namespace
-
-int RunConversion(SyncDatabaseHandle database) {
-    // The run's record holds the current map, which is large: it lives on the heap.
+// The run's record holds the current map, which is large: it lives on the
+// heap. Null after reporting it when it cannot be had.
+ConversionRun *StartRun(void) {
     ConversionRun *run = (ConversionRun *)std::calloc(1, sizeof(ConversionRun));
     if (run == nullptr) {
         ReportError("We can't get space to read from the handheld.", 0);
         LogReportRequest();
         NoteHotSyncFailed();
-        return RUN_STOPPED;
     }
+    return run;
+}
+
+} // namespace
+
+int RunConversion(SyncDatabaseHandle database) {
+    ConversionRun *run = StartRun();
+    if (run == nullptr)
+        return RUN_STOPPED;
     int result = Run(run, database);
+    std::free(run);
+    if (result == RUN_STOPPED)
+        NoteHotSyncFailed();
+    return result;
+}
+
+int CompleteStoppedRun(void) {
+    ConversionRun *run = StartRun();
+    if (run == nullptr)
+        return RUN_STOPPED;
+    int result = CompleteStoppedRunOnly(run);
     std::free(run);
     if (result == RUN_STOPPED)
         NoteHotSyncFailed();

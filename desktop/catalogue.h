@@ -83,6 +83,9 @@ uint16_t DropFailedEntries(Catalogue *catalogue);
 // from the saved catalogue come in its order, checked, so that only the
 // others need sorting.
 void SortCatalogue(Catalogue *catalogue);
+// True when the picture of desktop map a was written after that of b; false
+// when either time cannot be read.
+bool PictureWrittenAfter(const CatalogueEntry *a, const CatalogueEntry *b);
 // Settles duplicates of one identity: of a map converted again the desktop
 // copy goes; of two copies of one kind the one written last stays, and the
 // other is refused. The entries that go leave the catalogue but keep their

@@ -20,14 +20,6 @@ bool IsConvertedAgain(const CatalogueEntry *a, const CatalogueEntry *b) {
 
 bool IsStaying(const CatalogueEntry *entry) { return entry->state != ENTRY_DEPARTING; }
 
-// True when the picture of a was written after that of b; false when either
-// time cannot be read.
-bool WrittenAfter(const CatalogueEntry *a, const CatalogueEntry *b) {
-    unsigned long long aTicks = 0;
-    unsigned long long bTicks = 0;
-    return FileWrittenTime(a->pngFile, &aTicks) == 0 && FileWrittenTime(b->pngFile, &bTicks) == 0 && aTicks > bTicks;
-}
-
 // Two maps of one kind with one identity cannot both be synced: one goes.
 void RefuseTwin(CatalogueEntry *entry) {
     ReportError("You have two Veltrins with the same names by the same person that were created at the exact same "
@@ -43,7 +35,7 @@ void RefuseTwin(CatalogueEntry *entry) {
 // whose picture is newer (the first of the pair when that cannot be told),
 // of two maps of the handheld the later record. Answers the one kept.
 CatalogueEntry *KeepTheLastWritten(CatalogueEntry *first, CatalogueEntry *second) {
-    if (first->state == ENTRY_DESKTOP && WrittenAfter(first, second)) {
+    if (first->state == ENTRY_DESKTOP && PictureWrittenAfter(first, second)) {
         RefuseTwin(second);
         return first;
     }
@@ -129,6 +121,12 @@ bool SortBySavedOrder(Catalogue *catalogue) {
 }
 
 } // namespace
+
+bool PictureWrittenAfter(const CatalogueEntry *a, const CatalogueEntry *b) {
+    unsigned long long aTicks = 0;
+    unsigned long long bTicks = 0;
+    return FileWrittenTime(a->pngFile, &aTicks) == 0 && FileWrittenTime(b->pngFile, &bTicks) == 0 && aTicks > bTicks;
+}
 
 void SortCatalogue(Catalogue *catalogue) {
     if (catalogue->count < 2 || SortBySavedOrder(catalogue))

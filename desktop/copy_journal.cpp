@@ -34,13 +34,15 @@ int WriteAndFlush(FILE *stream, const char *text) {
 
 bool ComesBefore(const NotedCopy &a, const NotedCopy &b) { return std::strcmp(a.pngFile, b.pngFile) < 0; }
 
-// The whole file, up to the largest journal; null when it cannot be read or
-// is larger (its size in *size).
-char *ReadJournalBytes(FILE *file, size_t *size) {
+// The file's bytes, up to one more than the largest journal (their number in
+// *size, which is then too large when the file is larger); null when there
+// is no memory for them. *failed tells a read that failed part way.
+char *ReadJournalBytes(FILE *file, size_t *size, bool *failed) {
     char *bytes = static_cast<char *>(std::malloc(MAX_JOURNAL_SIZE + 1));
     if (bytes == nullptr)
         return nullptr;
     *size = ReadStream(bytes, 1, MAX_JOURNAL_SIZE + 1, file);
+    *failed = std::ferror(file) != 0;
     bytes[*size < MAX_JOURNAL_SIZE ? *size : MAX_JOURNAL_SIZE] = '\0';
     return bytes;
 }
@@ -103,17 +105,20 @@ int RemoveCopyJournal(void) {
 }
 
 StepResult ReadCopyJournal(NotedCopies *noted) {
-    *noted = NotedCopies{false, nullptr, 0};
+    *noted = NotedCopies{false, false, nullptr, 0};
     FILE *file = OpenStream(COPY_JOURNAL_NAME, "rb");
     noted->found = file != nullptr || errno != ENOENT;
     if (file == nullptr)
         return RESULT_OK;
     size_t size = 0;
-    char *bytes = ReadJournalBytes(file, &size);
+    bool failed = false;
+    char *bytes = ReadJournalBytes(file, &size, &failed);
     CloseStream(file);
     if (bytes == nullptr)
         return FailStep(RESULT_QUIT, NO_SPACE_MESSAGE, 0);
-    if (size <= MAX_JOURNAL_SIZE && std::strncmp(bytes, JOURNAL_HEADER, sizeof JOURNAL_HEADER - 1) == 0) {
+    noted->readable =
+        !failed && size <= MAX_JOURNAL_SIZE && std::strncmp(bytes, JOURNAL_HEADER, sizeof JOURNAL_HEADER - 1) == 0;
+    if (noted->readable) {
         size_t lines = (size_t)std::count(bytes, bytes + size, '\n');
         noted->copies = static_cast<NotedCopy *>(std::malloc((lines > 0 ? lines : 1) * sizeof(NotedCopy)));
         if (noted->copies == nullptr) {

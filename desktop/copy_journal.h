@@ -43,7 +43,8 @@ struct NotedCopy {
 };
 
 struct NotedCopies {
-    bool found; // a file of the journal's name is there, ours or not
+    bool found;    // something of the journal's name is there, ours or not
+    bool readable; // it is a journal of ours, read whole: its names are all the stopped run wrote
     NotedCopy *copies;
     size_t count;
 };

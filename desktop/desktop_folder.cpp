@@ -42,35 +42,54 @@ float StandardOffsetHours() {
     return hours;
 }
 
-// The application folder's path as the installer stored it. The key is closed
-// on every way out.
-StepResult ReadAppFolder(char folder[PATH_SIZE]) {
+// How reading the stored path ended: read, or the step that failed.
+enum FolderSetting { SETTING_READ, SETTING_NO_KEY, SETTING_NOT_READ, SETTING_EMPTY, SETTING_NOT_CLOSED };
+
+// The application folder's path as the installer stored it, or the step
+// that failed with its code in *code. The key is closed on every way out.
+FolderSetting LoadAppFolder(char folder[PATH_SIZE], LONG *code) {
     HKEY key;
-    LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, FOLDER_KEY, 0, KEY_READ, &key);
-    if (opened != ERROR_SUCCESS)
+    *code = RegOpenKeyExA(HKEY_LOCAL_MACHINE, FOLDER_KEY, 0, KEY_READ, &key);
+    if (*code != ERROR_SUCCESS)
+        return SETTING_NO_KEY;
+    std::memset(folder, 0, PATH_SIZE);
+    DWORD size = PATH_SIZE;
+    *code = RegQueryValueExA(key, "", nullptr, nullptr, (LPBYTE)folder, &size);
+    // A value stored without its NUL that fills the whole buffer does not fit.
+    if (*code == ERROR_SUCCESS && folder[PATH_SIZE - 1] != '\0')
+        *code = ERROR_MORE_DATA;
+    if (*code != ERROR_SUCCESS) {
+        RegCloseKey(key);
+        return SETTING_NOT_READ;
+    }
+    if (folder[0] == '\0') {
+        *code = (LONG)GetLastError();
+        RegCloseKey(key);
+        return SETTING_EMPTY;
+    }
+    *code = RegCloseKey(key);
+    return *code == ERROR_SUCCESS ? SETTING_READ : SETTING_NOT_CLOSED;
+}
+
+// The stored path, or RESULT_QUIT after reporting why it could not be had.
+StepResult ReadAppFolder(char folder[PATH_SIZE]) {
+    LONG code = 0;
+    switch (LoadAppFolder(folder, &code)) {
+    case SETTING_READ:
+        return RESULT_OK;
+    case SETTING_NO_KEY:
         return FailStep(RESULT_QUIT,
                         "The path to your Veltrin Folder could not be located\nPlease download and install a fresh "
                         "conduit from <" DOWNLOAD_PAGE_ADDRESS ">.",
-                        opened);
-    std::memset(folder, 0, PATH_SIZE);
-    DWORD size = PATH_SIZE;
-    LONG read = RegQueryValueExA(key, "", nullptr, nullptr, (LPBYTE)folder, &size);
-    // A value stored without its NUL that fills the whole buffer does not fit.
-    if (read == ERROR_SUCCESS && folder[PATH_SIZE - 1] != '\0')
-        read = ERROR_MORE_DATA;
-    if (read != ERROR_SUCCESS) {
-        RegCloseKey(key);
-        return FailStep(RESULT_QUIT, "Windows does not know where Veltrin was installed.", read);
+                        code);
+    case SETTING_NOT_READ:
+        return FailStep(RESULT_QUIT, "Windows does not know where Veltrin was installed.", code);
+    case SETTING_EMPTY:
+        return FailStep(RESULT_QUIT, "Veltrin does not seem to be installed correctly. Please re-install it.", code);
+    case SETTING_NOT_CLOSED:
+        break;
     }
-    if (folder[0] == '\0') {
-        RegCloseKey(key);
-        return FailStep(RESULT_QUIT, "Veltrin does not seem to be installed correctly. Please re-install it.",
-                        (int32_t)GetLastError());
-    }
-    LONG closed = RegCloseKey(key);
-    if (closed != ERROR_SUCCESS)
-        return FailStep(RESULT_QUIT, "Windows is not letting us move on.", closed);
-    return RESULT_OK;
+    return FailStep(RESULT_QUIT, "Windows is not letting us move on.", code);
 }
 
 // Changes into the application folder, creating it from the root of the
@@ -107,6 +126,15 @@ StepResult EnterSubFolder(const char *name, const char *notice, const char *fail
 }
 
 } // namespace
+
+bool DataFolderHolds(const char *name) {
+    char folder[PATH_SIZE];
+    LONG code = 0;
+    char data[PATH_SIZE];
+    char path[PATH_SIZE];
+    return LoadAppFolder(folder, &code) == SETTING_READ && JoinPath(data, sizeof data, folder, DATA_FOLDER_NAME) &&
+           JoinPath(path, sizeof path, data, name) && PathExists(path) == 0;
+}
 
 StepResult LocateDesktopFolder(char dataFolder[PATH_SIZE], float *tzHours) {
     *tzHours = StandardOffsetHours();

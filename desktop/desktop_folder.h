@@ -21,6 +21,11 @@ extern char AppFolder[PATH_SIZE];
 // offset in hours, positive west of UTC. RESULT_OK or RESULT_QUIT.
 StepResult LocateDesktopFolder(char dataFolder[PATH_SIZE], float *tzHours);
 
+// True when the data folder of the application folder that the settings
+// name holds a file (or anything else) of that name; false also when no
+// folder is set or the path is too long. Nothing is logged or repaired.
+bool DataFolderHolds(const char *name);
+
 // Re-creates the missing web images in AppFolder/Images; counts the missing
 // ones. False when any of them could not be re-created.
 bool RepairImages(int *missing);

@@ -106,21 +106,21 @@ void PrintWarnings(const HostSession &session) {
         PrintMessage("warning: " + EscapeControlBytes(warning, ESCAPE_LINE_BREAKS));
 }
 
-// The JSON Lines copy written and closed; false, with the message printed,
-// when it could not be.
-bool WriteJsonLog(HostSession *session) {
+// The JSON Lines copy written and closed. One that could not be written is
+// a notice: the HotSync it tells of went on all the same.
+void WriteJsonLog(HostSession *session) {
     if (session->jsonLog == nullptr)
-        return true;
+        return;
     int error = HotSyncLogWriteJsonLines(session->jsonLog);
-    int closeError = session->jsonLog == stdout ? 0 : std::fclose(session->jsonLog) == 0 ? 0 : errno;
+    bool toStandardOutput = session->jsonLog == stdout;
+    int closeError = (toStandardOutput ? std::fflush(stdout) : std::fclose(session->jsonLog)) == 0 ? 0 : errno;
     session->jsonLog = nullptr;
     if (error == 0)
         error = closeError;
     if (error == 0)
-        return true;
-    Failure("write the log to",
-            session->options.logFile == LOG_TO_STANDARD_OUTPUT ? "standard output" : session->options.logFile, error);
-    return false;
+        return;
+    std::string where = toStandardOutput ? "standard output" : session->options.logFile;
+    PrintMessage("warning: cannot write the log to " + where + ": " + std::strerror(error) + "; the HotSync went on");
 }
 
 // The stop step at the yield after a signal: the HotSync ends here, between
@@ -226,14 +226,12 @@ int FinishSession(HostSession *session) {
         outcome = SyncOutcome::Failed;
     }
     EndPersonLog();
-    bool logWritten = WriteJsonLog(session);
+    WriteJsonLog(session);
     UnlockApplicationFolder(&session->lock);
     if (outcome != SyncOutcome::Interrupted && !session->options.syncTypeGiven && !EndOneTimeChoice()) {
         int error = errno;
         Failure("store the HotSync action in", SettingsFilePath(), error);
     }
-    if (!logWritten && outcome == SyncOutcome::Finished)
-        outcome = SyncOutcome::Failed;
     bool failed = outcome != SyncOutcome::Finished;
     // A quiet HotSync tells only a failure, or the maps it left out.
     if (!session->options.quiet || failed || MapsLeftOut())

@@ -18,6 +18,8 @@ int *Field(LinkTiming *timing, const std::string &name) {
         return &timing->openingTimeoutMs;
     if (name == "keepalive")
         return &timing->keepAliveMs;
+    if (name == "replace")
+        return &timing->replaceAfterMs;
     return nullptr;
 }
 

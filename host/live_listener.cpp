@@ -203,6 +203,43 @@ Arrival ConnectUsb(Waiting *waiting, Deadline deadline) {
     }
 }
 
+// A connection just taken: the others that come wait behind it for a few
+// seconds, then take its place while it has begun no HotSync; once it has,
+// they are turned away.
+void TakeConnection(Waiting *waiting) {
+    waiting->carriedHotSync = false;
+    waiting->stream.turnAwayFd = waiting->listener.fd;
+    waiting->stream.turnedAway = waiting->options.quiet ? nullptr : TellTurnedAway;
+    waiting->stream.turnAwayTold = &waiting->listener.allowed;
+    waiting->stream.replaceableAt = DeadlineAfter(waiting->timing.replaceAfterMs);
+}
+
+void TellRefused(Waiting *waiting, const std::string &peer) {
+    TellOncePerPeer(&waiting->notices, peer,
+                    "refused a connection from " + peer + ", an address --allow does not take (said once per address)");
+}
+
+// A connection came while the one taken had begun no HotSync: it takes that
+// one's place. One that --allow refuses leaves the place to the one taken,
+// for another few seconds.
+void Replace(Waiting *waiting) {
+    ByteStream next;
+    std::string peer;
+    switch (AcceptTcpConnection(&waiting->listener, DeadlineAfter(0), &next, &peer)) {
+    case ACCEPTED:
+        Notice(*waiting, "a connection from " + waiting->peer + " had begun no HotSync when one from " + peer +
+                             " came; it was closed, and the new one taken");
+        CloseByteStream(&waiting->stream);
+        waiting->stream = next;
+        waiting->peer = peer;
+        TakeConnection(waiting);
+        return;
+    case ACCEPT_REFUSED: TellRefused(waiting, peer); break;
+    default: break;
+    }
+    waiting->stream.replaceableAt = DeadlineAfter(waiting->timing.replaceAfterMs);
+}
+
 // Waits for a connection on the listener or a handheld on USB; the serial
 // port is always there.
 Arrival Connect(Waiting *waiting, Deadline deadline) {
@@ -214,15 +251,10 @@ Arrival Connect(Waiting *waiting, Deadline deadline) {
         switch (AcceptTcpConnection(&waiting->listener, deadline, &waiting->stream, &waiting->peer,
                                     waiting->wakeUps.fd)) {
         case ACCEPTED:
-            waiting->carriedHotSync = false;
-            waiting->stream.turnAwayFd = waiting->listener.fd;
-            waiting->stream.turnedAway = waiting->options.quiet ? nullptr : TellTurnedAway;
-            waiting->stream.turnAwayTold = &waiting->listener.allowed;
+            TakeConnection(waiting);
             return Arrival::HotSync;
         case ACCEPT_REFUSED:
-            TellOncePerPeer(&waiting->notices, waiting->peer,
-                            "refused a connection from " + waiting->peer +
-                                ", an address --allow does not take (said once per address)");
+            TellRefused(waiting, waiting->peer);
             break;
         case ACCEPT_OTHER_READY: ServeWakeUps(waiting); break;
         case ACCEPT_TIMED_OUT: return Arrival::WaitOver;
@@ -288,6 +320,9 @@ Arrival AwaitHotSync(Waiting *waiting, DlpLink *link, Deadline deadline) {
         switch (OpenLink(waiting, link, deadline)) {
         case LINK_OK: return Arrival::HotSync;
         case LINK_STOPPED: return Arrival::Interrupted;
+        case LINK_REPLACED:
+            Replace(waiting);
+            continue;
         case LINK_NO_HOTSYNC:
             if (waiting->spec.kind == TransportKind::Serial) {
                 PrintMessage("the serial port " + waiting->spec.device + " was closed");
@@ -367,7 +402,7 @@ void EndProgramWaiting(void) { EndWaiting(programWaiting); }
 int ServeHotSyncs(Waiting *waiting, HostSession *session) {
     const SyncOptions &options = waiting->options;
     int worst = EXIT_SUCCESS;
-    int served = 0;
+    int synced = 0; // HotSyncs that count for the exit status
     while (true) {
         SayWaiting(*waiting);
         DlpLink link;
@@ -375,7 +410,7 @@ int ServeHotSyncs(Waiting *waiting, HostSession *session) {
         if (arrival == Arrival::WaitOver) {
             PrintMessage("no handheld began a HotSync on " + waiting->where + " within " +
                          Seconds(options.waitSeconds));
-            return served > 0 ? worst : EXIT_FAILURE;
+            return synced > 0 ? worst : EXIT_FAILURE;
         }
         if (arrival == Arrival::Interrupted)
             return options.keepListening ? worst : EXIT_FAILURE;
@@ -384,12 +419,21 @@ int ServeHotSyncs(Waiting *waiting, HostSession *session) {
         if (!StartNextSession(session))
             return EXIT_FAILURE;
         if (arrival == Arrival::HotSync) {
-            worst = std::max(worst, RunLiveSession(session, &link, Connection(*waiting, link)));
+            bool conduitRan = false;
+            int status = RunLiveSession(session, &link, Connection(*waiting, link), &conduitRan);
             AfterHotSync(waiting, link);
+            // A service that keeps listening counts only the HotSyncs that
+            // reached the conduit: anyone who can connect can make one fail
+            // before it, and that says nothing of the service.
+            if (conduitRan || !options.keepListening) {
+                worst = std::max(worst, status);
+                ++synced;
+            }
         } else {
-            worst = std::max(worst, TurnDownSession(session, waiting->refusal));
+            int status = TurnDownSession(session, waiting->refusal);
+            if (!options.keepListening)
+                worst = std::max(worst, status);
         }
-        ++served;
         if (!options.keepListening || LinkStopRequested())
             return worst;
     }

@@ -8,4 +8,5 @@
 
 // Serves the HotSyncs the options describe; answers the exit status: 0 when
 // every HotSync served succeeded, 1 when one failed or none came (--wait).
+// With --keep-listening only the HotSyncs that reached the conduit count.
 int RunLiveHotSyncs(SyncOptions options);

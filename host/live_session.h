@@ -14,4 +14,6 @@
 // Runs the HotSync over link; answers its exit status (0 succeeded, 1 failed).
 // connection says how the handheld is connected ("serial-tcp 127.0.0.1:6416
 // from 127.0.0.1:41750 at 115200 baud"), for the message that names it.
-int RunLiveSession(HostSession *session, DlpLink *link, const std::string &connection);
+// conduitRan tells whether it came as far as the conduit (a handheld turned
+// down or lost before it did not).
+int RunLiveSession(HostSession *session, DlpLink *link, const std::string &connection, bool *conduitRan);

@@ -3,6 +3,7 @@
 // so that a new option is one row and one small function.
 #include "sync_options.h"
 
+#include "terminal_text.h"
 #include "transport_spec.h"
 
 #include "conduit/conduit_exports.h"
@@ -132,13 +133,61 @@ bool ApplyKeepListening(SyncOptions *options, const std::string &, std::string *
     return true;
 }
 
-bool ApplyUser(SyncOptions *options, const std::string &value, std::string *) {
-    options->user = value;
+// A handheld keeps its user's name in code page 1252, in at most this many
+// bytes: a longer name, or one of other characters, can never match.
+const size_t MAX_USER_NAME = 40;
+
+bool ApplyUser(SyncOptions *options, const std::string &value, std::string *error) {
+    std::string name;
+    if (!ToHandheldCharset(value, &name)) {
+        *error = "--user \"" + value + "\" holds a character that no handheld's user name can hold (Windows code page 1252)";
+        return false;
+    }
+    if (name.size() > MAX_USER_NAME) {
+        *error = "--user takes a HotSync user name of at most 40 characters, as a handheld keeps it, not one of " +
+                 std::to_string(name.size());
+        return false;
+    }
+    options->user = name;
     return true;
 }
 
 bool ApplyBackup(SyncOptions *options, const std::string &value, std::string *) {
     options->backup = value;
+    return true;
+}
+
+bool ApplyNewUserId(SyncOptions *options, const std::string &, std::string *) {
+    options->newUserId = true;
+    return true;
+}
+
+// A handheld database holds at most 65,535 records.
+const unsigned long MOST_MAPS = 65535;
+
+bool ApplyMaxMaps(SyncOptions *options, const std::string &value, std::string *error) {
+    char *end = nullptr;
+    unsigned long maps = std::strtoul(value.c_str(), &end, 10);
+    if (*end != '\0' || value[0] == '-' || maps < 1 || maps > MOST_MAPS) {
+        *error = "--max-maps takes a number of maps from 1 to 65535, not \"" + value + "\"";
+        return false;
+    }
+    options->maxMaps = (unsigned)maps;
+    return true;
+}
+
+// A size in bytes, or with K, M or G after it in units of 1024, 1024^2, 1024^3.
+bool ApplyMaxBytes(SyncOptions *options, const std::string &value, std::string *error) {
+    char *end = nullptr;
+    unsigned long long size = std::strtoull(value.c_str(), &end, 10);
+    std::string unit = end;
+    int shift = unit.empty() ? 0 : unit == "K" ? 10 : unit == "M" ? 20 : unit == "G" ? 30 : -1;
+    const unsigned long long MOST = 1ull << 50;
+    if (end == value.c_str() || value[0] == '-' || shift < 0 || size < 1 || size > (MOST >> shift)) {
+        *error = "--max-bytes takes a size such as 500M or 4G (K, M and G in units of 1024), not \"" + value + "\"";
+        return false;
+    }
+    options->maxBytes = size << shift;
     return true;
 }
 
@@ -214,6 +263,14 @@ const OptionRule OPTIONS[] = {
     {"--backup", nullptr, "DIR", OF_A_LIVE_HOTSYNC, ApplyBackup,
      "also write what was read as a handheld folder in DIR,\n"
      "which a later veltrin-sync DIR can sync again"},
+    {"--new-user-id", nullptr, nullptr, OF_A_LIVE_HOTSYNC, ApplyNewUserId,
+     "take a user name the library knows under another user id\n"
+     "(after a hard reset), and remember the new id"},
+    {"--max-maps", nullptr, "N", OF_A_LIVE_HOTSYNC, ApplyMaxMaps,
+     "read at most N maps in one HotSync (20000), or fail"},
+    {"--max-bytes", nullptr, "SIZE", OF_A_LIVE_HOTSYNC, ApplyMaxBytes,
+     "write at most SIZE bytes into the library in one HotSync\n"
+     "(4G; K, M, G in units of 1024), or fail"},
     {"--install", nullptr, "DIR", AN_ACTION, ApplyInstall,
      "store DIR as the application folder (made at the first\n"
      "HotSync; the folder that holds it must exist)"},
@@ -231,7 +288,9 @@ const OptionRule *FindOption(const std::string &name) {
     return nullptr;
 }
 
-bool CheckCombination(const SyncOptions &options, bool hotSyncOptionGiven, bool liveOptionGiven, std::string *error) {
+// liveOption: the first option of a live HotSync given, or null.
+bool CheckCombination(const SyncOptions &options, bool hotSyncOptionGiven, const char *liveOption,
+                      std::string *error) {
     if (options.action != HostAction::Sync) {
         if (hotSyncOptionGiven || !options.handheld.empty()) {
             *error = "--install, --configure, --help and --version take no other options";
@@ -252,8 +311,9 @@ bool CheckCombination(const SyncOptions &options, bool hotSyncOptionGiven, bool 
         }
         return true;
     }
-    if (liveOptionGiven) {
-        *error = "--bind, --allow, --wait, --keep-listening, --user and --backup go with --listen (see --help)";
+    if (liveOption != nullptr) {
+        *error = std::string(liveOption) + " goes with --listen, as every option of a HotSync straight from the "
+                 "handheld (see --help)";
         return false;
     }
     if (options.handheld.empty()) {
@@ -348,7 +408,7 @@ std::string OptionHelp(OptionGroup group) {
 bool ParseSyncOptions(int argc, const char *const argv[], SyncOptions *options, std::string *error) {
     bool optionsEnded = false;
     bool hotSyncOptionGiven = false;
-    bool liveOptionGiven = false;
+    const char *liveOption = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (!optionsEnded && argument == "--") {
@@ -367,9 +427,10 @@ bool ParseSyncOptions(int argc, const char *const argv[], SyncOptions *options, 
         if (!rule->apply(options, value, error))
             return false;
         hotSyncOptionGiven = hotSyncOptionGiven || rule->group != AN_ACTION;
-        liveOptionGiven = liveOptionGiven || (rule->group == OF_A_LIVE_HOTSYNC && rule->apply != ApplyListen);
+        if (liveOption == nullptr && rule->group == OF_A_LIVE_HOTSYNC && rule->apply != ApplyListen)
+            liveOption = rule->name;
     }
-    return CheckCombination(*options, hotSyncOptionGiven, liveOptionGiven, error);
+    return CheckCombination(*options, hotSyncOptionGiven, liveOption, error);
 }
 
 std::string SyncUsageText() {

@@ -4,6 +4,7 @@
 
 #include "link/peer_allow_list.h"
 
+#include <cstdint>
 #include <string>
 
 enum class HostAction { Sync, Install, Configure, Help, Version };
@@ -29,8 +30,11 @@ struct SyncOptions {
     PeerAllowList allowed;      // --allow: the peers taken; none given: every peer that reaches the address
     int waitSeconds = -1;       // --wait: give up when no handheld came in that time; -1 never
     bool keepListening = false; // --keep-listening: HotSync after HotSync until interrupted
-    std::string user;           // --user: the only handheld user name accepted; empty for any
+    std::string user;           // --user: the only handheld user name accepted, in code page 1252; empty for any
     std::string backup;         // --backup: where to write what was read as a handheld folder
+    bool newUserId = false;     // --new-user-id: take a known user name under another user id
+    unsigned maxMaps = 20000;   // --max-maps: the records one HotSync may read
+    uint64_t maxBytes = 4ull << 30; // --max-bytes: the bytes one HotSync may write into the library
 };
 
 // Parses the arguments; on a usage error answers false with a one-line reason.

@@ -100,3 +100,26 @@ std::string ToLocaleCharset(const LocaleCharset &charset, const std::string &tex
     shown.append(chunk, (size_t)(out - chunk));
     return shown;
 }
+
+bool ToHandheldCharset(const std::string &text, std::string *converted) {
+    converted->clear();
+    if (IsAscii(text)) {
+        *converted = text;
+        return true;
+    }
+    iconv_t conversion = iconv_open(HANDHELD_CHARSET, LocaleCodeset().c_str());
+    if (conversion == NO_CONVERSION)
+        return false;
+    char *in = const_cast<char *>(text.data());
+    size_t inLeft = text.size();
+    // Code page 1252 never takes more bytes than the locale's text.
+    std::string out(text.size(), '\0');
+    char *at = &out[0];
+    size_t outLeft = out.size();
+    bool whole = iconv(conversion, &in, &inLeft, &at, &outLeft) != (size_t)-1 &&
+                 iconv(conversion, nullptr, nullptr, &at, &outLeft) != (size_t)-1;
+    iconv_close(conversion);
+    if (whole)
+        *converted = out.substr(0, out.size() - outLeft);
+    return whole;
+}

@@ -30,3 +30,7 @@ void CloseLocaleCharset(LocaleCharset *charset);
 // text in the locale's character set; a character the locale cannot show
 // becomes "?". Without a conversion, only ASCII is kept.
 std::string ToLocaleCharset(const LocaleCharset &charset, const std::string &text);
+// A text of the user's (in the locale's character set) as the handheld
+// writes it, in code page 1252; false when a character of it has no place
+// there, or the locale's character set is not known.
+bool ToHandheldCharset(const std::string &text, std::string *converted);

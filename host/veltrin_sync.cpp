@@ -14,6 +14,7 @@
 #include <malloc.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +109,11 @@ void KeepFreedMemory(void) {
 
 int main(int argc, char **argv) {
     KeepFreedMemory();
+    // Output nobody reads any more (a pipe whose reader has gone) fails its
+    // writes instead of ending the program: a HotSync, or a listener serving
+    // one handheld after another, goes on, and the summary on standard error
+    // still comes.
+    std::signal(SIGPIPE, SIG_IGN);
     SyncOptions options;
     std::string error;
     if (!ParseSyncOptions(argc, argv, &options, &error)) {

@@ -3,6 +3,7 @@
 // or, without a descriptor, over bytes in memory.
 #include "link/byte_stream.h"
 #include "link/link_stop.h"
+#include "link/link_timing.h"
 #include "link/socket_accept.h"
 
 #include <cerrno>
@@ -67,48 +68,79 @@ int PollTimeout(Deadline deadline) {
     return left > 60000 ? 60000 : (int)left;
 }
 
+namespace {
+
+// Where a wait ends by itself: its deadline or the stream's bound
+// (LINK_TIMED_OUT), or the grace a stop request leaves an exchange
+// (LINK_STOPPED), whichever comes first.
+struct WaitEnd {
+    Deadline at;
+    LinkStatus status;
+};
+
+WaitEnd EndOfWait(const ByteStream &stream, Deadline deadline) {
+    WaitEnd end{EarlierDeadline(deadline, stream.bound), LINK_TIMED_OUT};
+    if (LinkStopRequested()) {
+        Deadline graceOver = stream.stopWakes ? 0 : LinkStopRequestedAt() + LINK_STOP_GRACE_MS;
+        if (graceOver <= end.at)
+            end = WaitEnd{graceOver, LINK_STOPPED};
+    }
+    return end;
+}
+
+} // namespace
+
 LinkStatus WaitForStream(ByteStream *stream, short events, Deadline deadline) {
     int64_t tellAt = MonotonicMilliseconds() + LONG_WAIT_MS;
     bool tellable = stream->news != nullptr && deadline != NO_DEADLINE;
     while (true) {
-        if (stream->stopWakes && LinkStopRequested())
-            return LINK_STOPPED;
+        WaitEnd end = EndOfWait(*stream, deadline);
+        int64_t now = MonotonicMilliseconds();
+        if (now >= end.at)
+            return end.status;
         struct pollfd fds[3];
         nfds_t count = 0;
         fds[count++] = {stream->fd, events, 0};
         int stopAt = -1, listenerAt = -1;
-        if (stream->stopWakes && LinkStopDescriptor() >= 0) {
+        if (!LinkStopRequested() && LinkStopDescriptor() >= 0) {
             stopAt = (int)count;
             fds[count++] = {LinkStopDescriptor(), POLLIN, 0};
         }
-        if (stream->turnAwayFd >= 0) {
+        // Before a connection may be replaced, the ones that come wait unseen.
+        bool replacing = stream->replaceableAt != NO_DEADLINE;
+        Deadline wake = end.at;
+        if (stream->turnAwayFd >= 0 && replacing && now < stream->replaceableAt)
+            wake = EarlierDeadline(wake, stream->replaceableAt);
+        else if (stream->turnAwayFd >= 0) {
             listenerAt = (int)count;
             fds[count++] = {stream->turnAwayFd, POLLIN, 0};
         }
-        int timeout = PollTimeout(deadline);
+        int timeout = PollTimeout(wake);
         if (tellable)
             timeout = TellingTimeout(timeout, tellAt);
         int ready = poll(fds, count, timeout);
         if (ready < 0 && errno != EINTR)
             return LINK_FAILED;
+        if (ready <= 0) {
+            if (tellable && MonotonicMilliseconds() >= tellAt) {
+                TellLongWait(*stream, end.at);
+                tellable = false;
+            }
+            continue;
+        }
+        if (stopAt >= 0 && (fds[stopAt].revents & POLLIN))
+            continue; // the stop is weighed at the top, by the stream's rule
+        bool waiting = listenerAt >= 0 && (fds[listenerAt].revents & POLLIN);
+        if (waiting && replacing)
+            return LINK_REPLACED;
         // What the stream has to say comes before the connections waiting
         // behind it: an emulator that closed its first connection and opened
         // its HotSync's is told by the first one's end, and the second is
         // then the next to be taken, not turned away.
-        if (ready > 0) {
-            if (stopAt >= 0 && (fds[stopAt].revents & POLLIN))
-                return LINK_STOPPED;
-            if (fds[0].revents != 0)
-                return LINK_OK;
-            if (listenerAt >= 0 && (fds[listenerAt].revents & POLLIN))
-                TurnAwayConnections(stream->turnAwayFd, stream->turnAwayTold, stream->turnedAway);
-        }
-        if (ready == 0 && timeout >= 0 && MonotonicMilliseconds() >= deadline)
-            return LINK_TIMED_OUT;
-        if (ready == 0 && tellable && MonotonicMilliseconds() >= tellAt) {
-            TellLongWait(*stream, deadline);
-            tellable = false;
-        }
+        if (fds[0].revents != 0)
+            return LINK_OK;
+        if (waiting)
+            TurnAwayConnections(stream->turnAwayFd, stream->turnAwayTold, stream->turnedAway);
     }
 }
 
@@ -123,6 +155,9 @@ LinkStatus ReadSome(ByteStream *stream, uint8_t *data, size_t size, size_t *read
     if (stream->inMemory)
         return ReadFromMemory(stream, data, size, read);
     while (true) {
+        LinkStatus waited = WaitForStream(stream, POLLIN, deadline);
+        if (waited != LINK_OK)
+            return waited;
         ssize_t got = ::read(stream->fd, data, size);
         if (got > 0) {
             *read = (size_t)got;
@@ -134,9 +169,6 @@ LinkStatus ReadSome(ByteStream *stream, uint8_t *data, size_t size, size_t *read
             return LINK_CLOSED; // a reset socket, a serial line hung up
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
             return LINK_FAILED;
-        LinkStatus waited = WaitForStream(stream, POLLIN, deadline);
-        if (waited != LINK_OK)
-            return waited;
     }
 }
 

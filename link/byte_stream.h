@@ -36,7 +36,18 @@ struct ByteStream {
     // When set, only the connections of the peers it takes are told; the
     // others are closed without a word (a listener's --allow).
     const PeerAllowList *turnAwayTold = nullptr;
-    bool stopWakes = true;     // a stop request ends a wait with LINK_STOPPED
+    // A stop request ends a wait with LINK_STOPPED at once; when false (an
+    // exchange under way, which a stop would leave half done), only if the
+    // wait has not ended LINK_STOP_GRACE_MS after the request.
+    bool stopWakes = true;
+    // No wait goes past it: LINK_TIMED_OUT (the opening of a HotSync, which
+    // --wait bounds). NO_DEADLINE for none.
+    Deadline bound = NO_DEADLINE;
+    // From then on a connection waiting on the listener (turnAwayFd) ends a
+    // wait with LINK_REPLACED, to take this one's place, and until then it
+    // waits unseen: a connection that has not begun a HotSync. NO_DEADLINE:
+    // the connections that come are turned away (a HotSync is under way).
+    Deadline replaceableAt = NO_DEADLINE;
     // Told, for a person, of a wait for the handheld that lasts (with the
     // time left) and of each piece sent again; nullptr: nobody.
     void (*news)(const std::string &what) = nullptr;
@@ -54,14 +65,17 @@ struct ByteStream {
 };
 
 // The wait of ReadSome and WriteAll: until the descriptor is ready for events
-// (POLLIN or POLLOUT), LINK_OK; meanwhile the connections waiting on the
-// listener to turn away are turned away, unless the stream is ready or
-// stopped at the same moment: what the stream has to say comes first.
+// (POLLIN or POLLOUT), LINK_OK; LINK_TIMED_OUT once the deadline or the
+// stream's bound has passed, even while it is ready; LINK_STOPPED; or
+// LINK_REPLACED. Meanwhile the connections waiting on the listener to turn
+// away are turned away, unless the stream is ready or stopped at the same
+// moment: what the stream has to say comes first.
 LinkStatus WaitForStream(ByteStream *stream, short events, Deadline deadline);
 
 // Waits for bytes and reads what is there, at most size of them, into data.
-// LINK_OK, LINK_TIMED_OUT, LINK_CLOSED, LINK_STOPPED or LINK_FAILED (errno
-// tells why).
+// The wait's ends are looked at before every read, so that nothing that
+// keeps coming outlives them. LINK_OK, or a status of WaitForStream, or
+// LINK_CLOSED or LINK_FAILED (errno tells why).
 LinkStatus ReadSome(ByteStream *stream, uint8_t *data, size_t size, size_t *read, Deadline deadline);
 // Waits for the first byte without taking it: the next read begins with it;
 // the same statuses.

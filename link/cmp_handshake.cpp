@@ -45,6 +45,7 @@ LinkStatus AnswerCmpWakeup(PadpLink *link, uint32_t maxBaud, Deadline wakeupDead
             break;
     }
     opening->wokeUp = true;
+    link->stream->replaceableAt = NO_DEADLINE; // a HotSync has begun on it
     uint8_t answer[CMP_SIZE];
     if (opening->wakeup.major != CMP_DESKTOP_MAJOR) {
         CmpPacket abort{CMP_ABORT, 0, CMP_DESKTOP_MAJOR, CMP_DESKTOP_MINOR, 0};

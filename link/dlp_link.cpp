@@ -48,6 +48,13 @@ LinkStatus ExchangeNetwork(DlpLink *link, const LinkMessage &request, LinkMessag
     return status;
 }
 
+// Once the opening is over, the HotSync's exchanges are bounded by their own
+// time-outs, and a connection that comes is turned away.
+void EndOpening(ByteStream *stream) {
+    stream->bound = NO_DEADLINE;
+    stream->replaceableAt = NO_DEADLINE;
+}
+
 // What the wake-up's exchange answered, seen from the start of a HotSync:
 // the connection's end before a wake-up is no HotSync, and a wait that
 // ended without one is over.
@@ -62,7 +69,7 @@ LinkStatus SerialOpening(LinkStatus status, const CmpOpening &opening) {
 // The same for a network HotSync, which began once its first opening message
 // came: before it, whatever came or failed was no HotSync.
 LinkStatus NetworkOpening(LinkStatus status, bool began) {
-    if (began || status == LINK_OK || status == LINK_STOPPED)
+    if (began || status == LINK_OK || status == LINK_STOPPED || status == LINK_REPLACED)
         return status;
     return status == LINK_TIMED_OUT ? LINK_WAIT_OVER : LINK_NO_HOTSYNC;
 }
@@ -73,7 +80,9 @@ LinkStatus OpenSerialLink(DlpLink *link, ByteStream *stream, const LinkTiming &t
                           bool changeSpeed, Deadline wakeupDeadline) {
     StartLink(link, LINK_SERIAL, stream, timing);
     CmpOpening opening;
+    stream->bound = wakeupDeadline;
     LinkStatus status = AnswerCmpWakeup(&link->padp, maxBaud, wakeupDeadline, &opening);
+    EndOpening(stream);
     status = SerialOpening(status, opening);
     if (status == LINK_UNKNOWN_VERSION)
         return Fail(link, status,
@@ -92,8 +101,10 @@ LinkStatus OpenSerialLink(DlpLink *link, ByteStream *stream, const LinkTiming &t
 LinkStatus OpenNetworkLink(DlpLink *link, ByteStream *stream, const LinkTiming &timing, Deadline openingDeadline) {
     StartLink(link, LINK_NETWORK, stream, timing);
     bool began = false;
+    stream->bound = openingDeadline;
     LinkStatus status =
         AnswerNetSyncOpening(stream, openingDeadline, timing.replyTimeoutMs, &link->transaction, &began);
+    EndOpening(stream);
     status = NetworkOpening(status, began);
     if (status != LINK_OK)
         return Fail(link, status);

@@ -36,6 +36,10 @@ struct DlpLink {
 // LINK_STOPPED; otherwise the status of the opening's failure, which
 // link->failure tells.
 
+// The whole opening is bounded by its deadline (the stream's bound); a
+// connection that has sent no wake-up by the stream's replaceableAt gives its
+// place to one that comes (LINK_REPLACED). Both are cleared at its end.
+
 // Waits for a serial HotSync's wake-up on stream and answers it, agreeing on
 // a speed up to maxBaud; a serial port (changeSpeed) is then switched to it.
 LinkStatus OpenSerialLink(DlpLink *link, ByteStream *stream, const LinkTiming &timing, uint32_t maxBaud,
@@ -45,9 +49,10 @@ LinkStatus OpenNetworkLink(DlpLink *link, ByteStream *stream, const LinkTiming &
 
 // Sends the request and waits for its answer to the function: LINK_OK with the
 // answer and its error code in view, or the status of the link's failure, now
-// or earlier. A stop request does not cut an exchange short (the link would
-// be left in the middle of one); each is bounded by the time-outs, and the
-// caller stops after it.
+// or earlier. A stop request does not cut an exchange short at once (the
+// link would be left in the middle of one): the caller stops after it. But
+// one that has not ended a second after the request ends LINK_STOPPED, and
+// the link with it.
 LinkStatus CallDlp(DlpLink *link, const DlpRequest &request, LinkMessage *answer, DlpMessageView *view);
 
 // Tells the handheld the desktop is still there, when nothing has passed for

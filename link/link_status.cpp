@@ -19,6 +19,7 @@ const char *LinkStatusText(LinkStatus status) {
     case LINK_SPEED_REFUSED: return "the serial port could not be switched to the agreed speed";
     case LINK_NO_HOTSYNC: return "the connection ended before a HotSync began";
     case LINK_WAIT_OVER: return "no HotSync began in time";
+    case LINK_REPLACED: return "another connection came while this one had begun no HotSync";
     case LINK_DEVICE_GONE: return "the handheld left the USB bus";
     case LINK_STALLED: return "the handheld refused a transfer (its endpoint stalled)";
     }

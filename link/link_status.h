@@ -21,6 +21,7 @@ enum LinkStatus {
     LINK_SPEED_REFUSED,   // opening: the serial port cannot run at the speed agreed on
     LINK_NO_HOTSYNC,      // opening: the connection ended, or what came was no HotSync, before one began
     LINK_WAIT_OVER,       // opening: nothing that begins a HotSync came by the deadline
+    LINK_REPLACED,        // opening: another connection came while this one had begun no HotSync, and takes its place
     LINK_DEVICE_GONE,     // USB: the handheld left the bus (a transfer found no device, or an I/O error)
     LINK_STALLED,         // USB: the handheld refused a transfer (its endpoint halted)
 };

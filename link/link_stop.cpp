@@ -3,17 +3,24 @@
 #include "link/link_stop.h"
 
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 volatile sig_atomic_t stopRequested = 0;
+volatile int64_t stopRequestedAt = 0; // written before the flag, read after it
 int stopPipe[2] = {-1, -1};
 
 } // namespace
 
 void RequestLinkStop(void) {
+    if (stopRequested == 0) {
+        struct timespec now; // clock_gettime is safe in a signal handler
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        stopRequestedAt = (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+    }
     stopRequested = 1;
     if (stopPipe[1] >= 0) {
         char byte = 1;
@@ -23,6 +30,8 @@ void RequestLinkStop(void) {
 }
 
 bool LinkStopRequested(void) { return stopRequested != 0; }
+
+int64_t LinkStopRequestedAt(void) { return stopRequestedAt; }
 
 void ClearLinkStop(void) {
     stopRequested = 0;

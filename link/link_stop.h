@@ -3,9 +3,13 @@
 // poll() ends at once instead of running out its time-out.
 #pragma once
 
+#include <cstdint>
+
 // Safe to call from a signal handler.
 void RequestLinkStop(void);
 bool LinkStopRequested(void);
+// When the stop was first requested, on the monotonic clock in milliseconds.
+int64_t LinkStopRequestedAt(void);
 // Forgets an earlier request, for tests that stop one HotSync and then run
 // another. The host never does: a stop ends its serving for good.
 void ClearLinkStop(void);

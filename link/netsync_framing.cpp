@@ -5,18 +5,15 @@
 
 namespace {
 
-// Reads exactly size bytes: the first must come by firstDeadline, each later
-// piece within replyMs of the one before.
-LinkStatus ReadExactly(ByteStream *stream, uint8_t *data, size_t size, Deadline firstDeadline, int replyMs) {
+// Reads exactly size bytes, all of them by the deadline.
+LinkStatus ReadExactly(ByteStream *stream, uint8_t *data, size_t size, Deadline deadline) {
     size_t done = 0;
-    Deadline deadline = firstDeadline;
     while (done < size) {
         size_t got = 0;
         LinkStatus status = ReadSome(stream, data + done, size - done, &got, deadline);
         if (status != LINK_OK)
             return status;
         done += got;
-        deadline = DeadlineAfter(replyMs);
     }
     return LINK_OK;
 }
@@ -36,9 +33,9 @@ void DecodeNetSyncHeader(const uint8_t data[NETSYNC_HEADER_SIZE], NetSyncHeader 
 }
 
 LinkStatus ReadNetSyncMessage(ByteStream *stream, Deadline firstDeadline, int replyMs, uint8_t *transaction,
-                                 LinkMessage *message) {
+                              LinkMessage *message) {
     uint8_t bytes[NETSYNC_HEADER_SIZE];
-    LinkStatus status = ReadExactly(stream, bytes, sizeof bytes, firstDeadline, replyMs);
+    LinkStatus status = ReadExactly(stream, bytes, sizeof bytes, firstDeadline);
     if (status != LINK_OK)
         return status;
     NetSyncHeader header;
@@ -49,7 +46,7 @@ LinkStatus ReadNetSyncMessage(ByteStream *stream, Deadline firstDeadline, int re
         return LINK_TOO_LARGE;
     message->resize(header.length);
     *transaction = header.transaction;
-    return ReadExactly(stream, message->data(), header.length, DeadlineAfter(replyMs), replyMs);
+    return ReadExactly(stream, message->data(), header.length, DeadlineAfter(MessageAllowanceMs(replyMs, header.length)));
 }
 
 LinkStatus WriteNetSyncMessage(ByteStream *stream, uint8_t transaction, const uint8_t *message, size_t size,

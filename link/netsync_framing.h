@@ -6,6 +6,7 @@
 
 #include "link/byte_stream.h"
 #include "link/link_message.h"
+#include "link/link_timing.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +27,9 @@ void DecodeNetSyncHeader(const uint8_t data[NETSYNC_HEADER_SIZE], NetSyncHeader 
 // length past LINK_MAX_MESSAGE_SIZE, refused before anything is allocated)
 // and LINK_GARBLED (a header of another data type).
 
-// Reads one message. The header must begin by firstDeadline; the rest may
-// take the reply time-out (replyMs) from each piece to the next.
+// Reads one message. The header must have come by firstDeadline, the body
+// within the allowance of its length after it (MessageAllowanceMs with the
+// reply time-out replyMs), however its pieces come.
 LinkStatus ReadNetSyncMessage(ByteStream *stream, Deadline firstDeadline, int replyMs, uint8_t *transaction,
                               LinkMessage *message);
 LinkStatus WriteNetSyncMessage(ByteStream *stream, uint8_t transaction, const uint8_t *message, size_t size,

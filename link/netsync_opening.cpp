@@ -115,6 +115,7 @@ LinkStatus AnswerNetSyncOpening(ByteStream *stream, Deadline firstDeadline, int 
         if (!IsNetSyncOpening((int)step, message))
             return LINK_GARBLED;
         *began = true;
+        stream->replaceableAt = NO_DEADLINE; // a HotSync has begun on it
         if (step == HANDHELD_OPENING_STEPS - 1)
             break;
         sent = NextTransactionId(sent);

@@ -113,6 +113,7 @@ LinkStatus ReceivePadpMessage(PadpLink *link, bool anyTransaction, uint8_t *tran
                               Deadline firstDeadline) {
     PadpAssembly assembly;
     Deadline deadline = firstDeadline;
+    Deadline whole = NO_DEADLINE; // the whole message's, from its first fragment
     while (true) {
         SlpPacket packet;
         PadpHeader header;
@@ -136,7 +137,9 @@ LinkStatus ReceivePadpMessage(PadpLink *link, bool anyTransaction, uint8_t *tran
         case FRAGMENT_TAKEN:
         case FRAGMENT_COMPLETE:
             *transaction = packet.transaction;
-            deadline = DeadlineAfter(link->timing.replyTimeoutMs);
+            if (whole == NO_DEADLINE)
+                whole = DeadlineAfter(MessageAllowanceMs(link->timing.replyTimeoutMs, assembly.total));
+            deadline = EarlierDeadline(DeadlineAfter(link->timing.replyTimeoutMs), whole);
             break;
         case FRAGMENT_REPEATED: break;
         }

@@ -35,8 +35,9 @@ LinkStatus SendPadpMessage(PadpLink *link, uint8_t transaction, const uint8_t *m
 // Receives the handheld's message of the transaction id; when anyTransaction,
 // the first message whatever its id, which is then stored in *transaction.
 // The first fragment must come by firstDeadline, each later one within the
-// reply time-out of the one before (else LINK_TIMED_OUT); repetitions, other
-// packets and tickles give no more time.
+// reply time-out of the one before, and the whole message within the
+// allowance of its length from its first fragment (MessageAllowanceMs), else
+// LINK_TIMED_OUT; repetitions, other packets and tickles give no more time.
 LinkStatus ReceivePadpMessage(PadpLink *link, bool anyTransaction, uint8_t *transaction, LinkMessage *message,
                               Deadline firstDeadline);
 

@@ -41,17 +41,29 @@ void PutBigEndian(unsigned char *field, uint32_t value, int width) {
         field[i] = (unsigned char)(value >> (8 * (width - 1 - i)));
 }
 
+Bytes MakeRecordDatabaseHead(const std::string &name, const char type[4], const char creator[4],
+                             const std::vector<PalmRecordEntry> &entries) {
+    Bytes bytes = MakeHeader(name, BACKUP_ATTRIBUTE, type, creator, entries.size(), PALM_RECORD_ENTRY_SIZE);
+    uint32_t offset = (uint32_t)bytes.size();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        size_t entry = PALM_HEADER_SIZE + i * PALM_RECORD_ENTRY_SIZE;
+        PutBigEndian(&bytes[entry], offset, 4);
+        bytes[entry + 4] = entries[i].attributes;
+        PutBigEndian(&bytes[entry + 5], entries[i].uniqueId, 3);
+        offset += entries[i].size;
+    }
+    return bytes;
+}
+
 Bytes MakeRecordDatabase(const std::string &name, const char type[4], const char creator[4],
                          const std::vector<Bytes> &records, const std::vector<uint8_t> &attributes) {
-    Bytes bytes = MakeHeader(name, BACKUP_ATTRIBUTE, type, creator, records.size(),
-                             PALM_RECORD_ENTRY_SIZE);
-    for (size_t i = 0; i < records.size(); ++i) {
-        size_t entry = PALM_HEADER_SIZE + i * PALM_RECORD_ENTRY_SIZE;
-        PutBigEndian(&bytes[entry], (uint32_t)bytes.size(), 4);
-        bytes[entry + 4] = i < attributes.size() ? attributes[i] : 0;
-        PutBigEndian(&bytes[entry + 5], (uint32_t)(i + 1), 3); // unique id
-        bytes.insert(bytes.end(), records[i].begin(), records[i].end());
-    }
+    std::vector<PalmRecordEntry> entries;
+    for (size_t i = 0; i < records.size(); ++i)
+        entries.push_back(
+            PalmRecordEntry{(uint32_t)records[i].size(), i < attributes.size() ? attributes[i] : (uint8_t)0, (uint32_t)(i + 1)});
+    Bytes bytes = MakeRecordDatabaseHead(name, type, creator, entries);
+    for (const Bytes &record : records)
+        bytes.insert(bytes.end(), record.begin(), record.end());
     return bytes;
 }
 

@@ -17,9 +17,21 @@ struct PalmResource {
 
 // A record database with the given name (at most 31 characters), type and
 // creator (four characters each); record i holds records[i], and its entry
-// the attribute byte attributes[i] (0 where the list is shorter).
+// the attribute byte attributes[i] (0 where the list is shorter) and the
+// unique id i + 1.
 Bytes MakeRecordDatabase(const std::string &name, const char type[4], const char creator[4],
                          const std::vector<Bytes> &records, const std::vector<uint8_t> &attributes = {});
+
+// The entry of a record whose bytes are written after the head.
+struct PalmRecordEntry {
+    uint32_t size;
+    uint8_t attributes;
+    uint32_t uniqueId; // the low 24 bits are kept, as the format holds them
+};
+// The head of a record database (header, entry list and the two bytes after
+// it) whose records, of the entries' sizes, follow it one after the other.
+Bytes MakeRecordDatabaseHead(const std::string &name, const char type[4], const char creator[4],
+                             const std::vector<PalmRecordEntry> &entries);
 
 // A resource database: the resource attribute set, one entry per resource.
 Bytes MakeResourceDatabase(const std::string &name, const char type[4], const char creator[4],

@@ -64,7 +64,7 @@ template <typename Operation> void WithLiveHandheld(const std::string &answer, O
     link.stream = &connection;
     link.timing = FuzzLinkTiming();
     link.transaction = 2;
-    AttachLiveHandheld(&link, true);
+    AttachLiveHandheld(&link, nullptr, 65535);
     operation();
     DetachLiveHandheld();
 }

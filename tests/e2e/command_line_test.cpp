@@ -1,8 +1,8 @@
 // The command line of the real veltrin-sync as a Linux user meets it: usage
 // errors, --version and --help, --name=value and --, paths relative to the
 // folder it was started in, the log file checked before the HotSync, --log -,
-// --quiet, the closing summary on standard error, and the warnings it gives
-// in Linux terms before a HotSync.
+// --quiet, the closing summary on standard error, a standard output nobody
+// reads, and the warnings it gives in Linux terms before a HotSync.
 #include "platform/hotsync_log.h"
 #include "support/handheld_descriptions.h"
 #include "support/json_log.h"
@@ -146,6 +146,28 @@ TEST_F(CommandLineTest, LogToStandardOutputMovesThePersonsLogToStandardError) {
     EXPECT_EQ(result.standardError.rfind("-- HotSync started\nVeltrin Win conduit 1.0.2 starting FAST Sync.\n", 0), 0u)
         << result.standardError;
     EXPECT_TRUE(Contains(result.standardError, "-- HotSync finished: OK Veltrin Win conduit 1.0.2\n"));
+}
+
+// The fault as it was found: "veltrin-sync ... | true" died of SIGPIPE at the
+// first line of its log, without its summary. A standard output nobody reads
+// any more ends no HotSync: the log for a person is lost, the summary still
+// comes on standard error, and a --log copy that cannot be written is only a
+// notice.
+TEST_F(CommandLineTest, AStandardOutputNobodyReadsEndsNoHotSync) {
+    sandbox.MakeHandheld(std::string(CATS) + DOGS);
+    sandbox.SetOutputReaderGone(true);
+    const std::string summary =
+        "veltrin-sync: HotSync finished: 2 maps converted, 0 skipped, 0 refused; library " + sandbox.app() + "\n";
+    pid_t program = sandbox.StartSync({}, true);
+    EXPECT_EQ(WaitForProgram(program), 0);
+    EXPECT_EQ(sandbox.StartedError(), summary);
+    EXPECT_EQ(sandbox.FilesIn(sandbox.data()).size(), 6u);
+
+    sandbox.MakeHandheld(std::string(CATS) + DOGS);
+    program = sandbox.StartProgram({"--log", "-", "--quiet", "--folder", sandbox.app(), sandbox.handheld()}, false);
+    EXPECT_EQ(WaitForProgram(program), 0);
+    EXPECT_EQ(sandbox.StartedError(),
+              "veltrin-sync: warning: cannot write the log to standard output: Broken pipe; the HotSync went on\n");
 }
 
 // The summary on standard error sums up the HotSync, so that it is seen

@@ -1,6 +1,8 @@
 // Two HotSyncs on one application folder: the second waits for the first, and
 // gives up after a few seconds with a message and exit status 1, touching
-// nothing; HotSyncs started together end with a complete library.
+// nothing; HotSyncs started together end with a complete library. Only the
+// application folder itself is locked: a lock held on a folder above it (as
+// anyone who may open "/" could take one there) keeps no HotSync out.
 #include "support/log_lines.h"
 #include "support/library_check.h"
 #include "support/sync_runner.h"
@@ -56,30 +58,39 @@ class ConcurrentRunsTest : public ::testing::Test {
 };
 
 TEST_F(ConcurrentRunsTest, AHotSyncOnABusyFolderGivesUpAfterAFewSecondsTouchingNothing) {
+    FolderFiles before = ReadFolderFiles(sandbox.app());
+    HeldLock held(sandbox.app());
+    auto start = std::chrono::steady_clock::now();
+    SyncResult result = sandbox.Sync();
+    double waited = SecondsSince(start);
+    EXPECT_EQ(result.exitStatus, 1) << result.output;
+    const std::string busy = std::string(BUSY) + sandbox.app() + "; nothing was synced, try again when it has finished";
+    EXPECT_EQ(result.output, "veltrin-sync: " + busy + "\n");
+    // The log records the HotSync turned away, and how it ended.
+    EXPECT_EQ(result.log, (Log{START, {LOG_ERROR, busy}, {LOG_SYNC_FAILED, "HotSync failed"}}));
+    EXPECT_GE(waited, 2.5);
+    EXPECT_LT(waited, 20.0);
+    EXPECT_EQ(ReadFolderFiles(sandbox.app()), before);
+}
+
+// The fault as it was found: the first HotSync into a library not yet made
+// locked the folder above it, and a HotSync of a library beside it gave up as
+// if its own were busy; a lock on "/" stopped every HotSync of the machine.
+TEST_F(ConcurrentRunsTest, ALockOnAFolderAboveTheLibraryKeepsNoHotSyncOut) {
     struct Case {
         const char *what;
-        bool folderExists; // else the lock is held on the folder it would be made in
+        bool folderExists;
     };
     const Case cases[] = {{"an existing library", true}, {"a library not yet made", false}};
+    const std::string parent = std::filesystem::path(sandbox.app()).parent_path().string();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         if (!c.folderExists)
             std::filesystem::remove_all(sandbox.app());
-        FolderFiles before = ReadFolderFiles(sandbox.app());
-        HeldLock held(c.folderExists ? sandbox.app() : std::filesystem::path(sandbox.app()).parent_path().string());
-        auto start = std::chrono::steady_clock::now();
+        HeldLock above(parent);
         SyncResult result = sandbox.Sync();
-        double waited = SecondsSince(start);
-        EXPECT_EQ(result.exitStatus, 1) << result.output;
-        const std::string busy =
-            std::string(BUSY) + sandbox.app() + "; nothing was synced, try again when it has finished";
-        EXPECT_EQ(result.output, "veltrin-sync: " + busy + "\n");
-        // The log records the HotSync turned away, and how it ended.
-        EXPECT_EQ(result.log, (Log{START, {LOG_ERROR, busy}, {LOG_SYNC_FAILED, "HotSync failed"}}));
-        EXPECT_GE(waited, 2.5);
-        EXPECT_LT(waited, 20.0);
-        EXPECT_EQ(FileExists(sandbox.app()), c.folderExists);
-        EXPECT_EQ(ReadFolderFiles(sandbox.app()), before);
+        EXPECT_EQ(result.exitStatus, 0) << result.output;
+        EXPECT_EQ(LibraryProblems(sandbox.app(), maps, known), std::vector<std::string>{});
     }
 }
 

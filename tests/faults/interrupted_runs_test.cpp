@@ -1,12 +1,16 @@
 // A HotSync that converts the three maps of a library again, with new content,
 // stopped at every one of its file operations: killed there (nothing after it
 // reaches the disk), or cut off by a power failure (nothing that was not
-// flushed to the disk survives). Each is followed by a HotSync after the maps
-// were deleted on the handheld, so that nothing can be mended from it. Every
-// map must then be there once and complete, its picture and XML file of one
-// version: the newest written so far (a kill) or flushed so far (a power
-// cut); and no refusal of twins may be logged for the copies the stopped
-// HotSync left.
+// flushed to the disk survives). Right after the stop every map still has a
+// copy whose picture, XML file and page are whole. Each stop is followed by a
+// HotSync after the maps were deleted on the handheld, so that nothing can be
+// mended from it. Every map must then be there once and complete, its
+// picture and XML file of one version: the newest written so far (a kill) or
+// flushed so far (a power cut); and no refusal of twins may be logged for the
+// copies the stopped HotSync left. The HotSync that completes a stopped one
+// is stopped at every operation too, and a HotSync with nothing to convert
+// still leaves the library complete.
+#include "desktop/copy_journal.h"
 #include "platform/hotsync_log.h"
 #include "platform/posix/files/file_fault_control.h"
 #include "platform/posix/sync/folder_sync_backend.h"
@@ -20,6 +24,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -53,6 +58,9 @@ class InterruptedRunsTest : public ConduitTest {
         MakeHandheldIn(oldMaps_, OLD_MAPS);
         MakeHandheldIn(newMaps_, NEW_MAPS);
         MakeHandheldIn(otherMap_, OTHER_MAP);
+        MakeHandheldIn(noMaps_, "");
+        MakeHandheldIn(noDatabase_, "");
+        std::filesystem::remove(noDatabase_.file("VeltrinDB.pdb"));
         ASSERT_EQ(SyncWith(oldMaps_).back(), DONE);
         LearnLibrary(App(), &known_[VERSION_OLD]);
         before_ = ReadFolderFiles(App());
@@ -156,6 +164,7 @@ class InterruptedRunsTest : public ConduitTest {
         for (unsigned long k = 1; k <= operations_ && failures < 5; ++k) {
             WriteFolderFiles(App(), before_);
             stop(k, [this] { SyncWith(newMaps_); });
+            std::vector<std::string> problems = LostMaps(App(), maps_, everyVersion_);
             std::map<MapIdentity, Version> expected;
             std::string state;
             for (const MapIdentity &map : maps_) {
@@ -164,10 +173,11 @@ class InterruptedRunsTest : public ConduitTest {
             }
             for (const auto &[path, bytes] : ReadFolderFiles(App()))
                 state += path + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
-            if (!checked.insert(state).second)
+            if (!checked.insert(state).second && problems.empty())
                 continue;
             Log after = SyncWith(otherMap_);
-            std::vector<std::string> problems = Problems(after, expected);
+            for (const std::string &problem : Problems(after, expected))
+                problems.push_back(problem);
             if (problems.empty())
                 continue;
             ++failures;
@@ -184,6 +194,8 @@ class InterruptedRunsTest : public ConduitTest {
     TempFolder oldMaps_;
     TempFolder newMaps_;
     TempFolder otherMap_;
+    TempFolder noMaps_;     // a database without records
+    TempFolder noDatabase_; // no database at all
     FolderFiles before_;
     KnownMaps known_[2];
     KnownMaps everyVersion_;
@@ -246,6 +258,90 @@ TEST_F(InterruptedRunsTest, APowerCutAtAnyOperationKeepsEveryMapWithItsNewestCop
             StopPowerCutSimulation();
         },
         [flushed](const MapIdentity &, unsigned long k) { return flushed < k ? VERSION_NEW : VERSION_OLD; });
+}
+
+// The fault as it was found: the HotSync after a stopped one deleted the older
+// copies for new ones that had no page yet, and was stopped in turn before it
+// wrote the pages; a HotSync of a handheld without maps then ended well and
+// left the maps without pages, the index linking to them, and the journal.
+// Here every library a kill of the replacing HotSync leaves with its journal
+// is completed by a HotSync killed at each operation of the completion and
+// at the first one after it; every map
+// must keep a whole copy with its page, and a HotSync that finds nothing to
+// convert (a database without records, or none) must then leave the library
+// complete.
+TEST_F(InterruptedRunsTest, AKillWhileAStoppedHotSyncIsCompletedLeavesEveryMapWithItsPage) {
+    const std::string journal = "Data/" COPY_JOURNAL_NAME;
+    std::vector<FolderFiles> stopped;
+    std::set<std::string> shapes;
+    for (unsigned long k = 1; k <= operations_; ++k) {
+        WriteFolderFiles(App(), before_);
+        ResetFileOperations();
+        FailFileOperationsFrom(k, EIO, ALL_FILE_OPERATIONS);
+        SyncWith(newMaps_);
+        ResetFileOperations();
+        FolderFiles left = ReadFolderFiles(App());
+        std::string shape = left.count(journal) > 0 ? left[journal] : "";
+        for (const auto &[path, bytes] : left)
+            shape += path + '\0';
+        if (left.count(journal) > 0 && shapes.insert(shape).second)
+            stopped.push_back(left);
+    }
+    ASSERT_FALSE(stopped.empty());
+    const TempFolder *const empties[] = {&noMaps_, &noDatabase_};
+    int failures = 0;
+    unsigned long kills = 0;
+    std::set<FolderFiles> checked;
+    for (size_t s = 0; s < stopped.size() && failures < 5; ++s) {
+        // The completion ends with the removal of the journal; the run after
+        // it is a HotSync of a whole library, which the sweeps above stop.
+        WriteFolderFiles(App(), stopped[s]);
+        ResetFileOperations();
+        RecordFileOperations(true);
+        SyncWith(otherMap_);
+        unsigned long operations = FileOperationCount();
+        for (unsigned long k = 1; k <= FileOperationCount(); ++k)
+            if (DescribeFileOperation(k) == "remove " COPY_JOURNAL_NAME) {
+                operations = k + 1;
+                break;
+            }
+        RecordFileOperations(false);
+        for (unsigned long k = 1; k <= operations && failures < 5; ++k) {
+            WriteFolderFiles(App(), stopped[s]);
+            ResetFileOperations();
+            FailFileOperationsFrom(k, EIO, ALL_FILE_OPERATIONS);
+            SyncWith(otherMap_);
+            ResetFileOperations();
+            ++kills;
+            std::vector<std::string> problems = LostMaps(App(), maps_, everyVersion_);
+            FolderFiles left = ReadFolderFiles(App());
+            if (problems.empty() && !checked.insert(left).second)
+                continue;
+            std::set<MapIdentity> expected = maps_;
+            for (const MapIdentity &map : MapsIn(App()))
+                expected.insert(map);
+            for (const TempFolder *empty : empties) {
+                WriteFolderFiles(App(), left);
+                Log mended = SyncWith(*empty);
+                std::string which = empty == &noMaps_ ? "no record" : "no database";
+                if (mended.empty() || !(mended.back() == DONE))
+                    problems.push_back("the HotSync of " + which + " did not end well:\n" + LoggedLines(mended));
+                for (const std::string &problem : LibraryProblems(App(), expected, everyVersion_))
+                    problems.push_back("after the HotSync of " + which + ": " + problem);
+            }
+            if (problems.empty())
+                continue;
+            ++failures;
+            std::string text;
+            for (const std::string &problem : problems)
+                text += "  " + problem + "\n";
+            ADD_FAILURE() << "library " << s << " of " << stopped.size() << ", completed and killed at operation "
+                          << k << " of " << operations << ":\n"
+                          << text;
+        }
+    }
+    std::printf("%zu libraries with a journal, their completion killed %lu times, %zu libraries left\n",
+                stopped.size(), kills, checked.size());
 }
 
 } // namespace

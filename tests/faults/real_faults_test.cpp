@@ -18,7 +18,9 @@
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -290,6 +292,74 @@ TEST(FullFileSystemTest, AFullDiskLosesNoMapAndTheNextHotSyncAfterRoomIsMadeMend
     EXPECT_EQ(mended.exitStatus, 0) << mended.output;
     EXPECT_EQ(LibraryProblems(sandbox.app(), all, known), std::vector<std::string>{});
     // The mounted folder is left empty before it goes.
+    fs::remove_all(sandbox.app());
+}
+
+// Fills the file system of folder up to room bytes left, with one file;
+// false when it cannot.
+bool LeaveRoom(const std::string &filler, unsigned long long room) {
+    struct statvfs status;
+    if (statvfs(fs::path(filler).parent_path().c_str(), &status) != 0)
+        return false;
+    unsigned long long free = (unsigned long long)status.f_bavail * status.f_frsize;
+    if (free <= room)
+        return true;
+    int descriptor = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return false;
+    bool filled = posix_fallocate(descriptor, 0, (off_t)(free - room)) == 0;
+    close(descriptor);
+    return filled;
+}
+
+// The fault as it was found: on a small file system a HotSync that converts
+// every map again runs out of room part way, and so does the next; the
+// completion of the first then deleted older copies whose replacements had
+// no page yet, and the new pages could not be written. At each of many
+// levels of room, every map keeps a whole copy with its page through both,
+// and once room is made a HotSync with nothing to convert leaves the library
+// complete.
+TEST(FullFileSystemTest, AFullDiskAtAnyLevelLeavesEveryMapWithItsPage) {
+    const int MAPS = 30;
+    const int LEVELS = 18;
+    SyncSandbox sandbox;
+    std::string mounted = fs::path(sandbox.app()).parent_path().string();
+    SmallFileSystem small(mounted, "16m");
+    if (!small.mounted())
+        GTEST_SKIP() << "no file system can be mounted here";
+    sandbox.MakeHandheld(ManyMaps(MAPS));
+    KnownMaps known;
+    ASSERT_EQ(sandbox.Sync().exitStatus, 0);
+    LearnLibrary(sandbox.app(), &known);
+    ASSERT_EQ(sandbox.Sync().exitStatus, 0);
+    LearnLibrary(sandbox.app(), &known);
+    std::set<MapIdentity> maps = MapsIn(sandbox.app());
+    ASSERT_EQ(maps.size(), (size_t)MAPS);
+    FolderFiles library = ReadFolderFiles(sandbox.app());
+    // The room a whole new copy of the library takes, in the file system's pages.
+    unsigned long long copy = 0;
+    for (const auto &[path, bytes] : library)
+        copy += (bytes.size() + 4095) / 4096 * 4096;
+
+    const std::string filler = mounted + "/filler";
+    for (int level = 0; level < LEVELS; ++level) {
+        unsigned long long room = copy * level / (LEVELS - 1) / 4096 * 4096;
+        SCOPED_TRACE("room for " + std::to_string(room / 1024) + " KiB");
+        fs::remove(filler);
+        WriteFolderFiles(sandbox.app(), library);
+        ASSERT_TRUE(LeaveRoom(filler, room));
+        for (int run = 1; run <= 2; ++run) {
+            SyncResult full = sandbox.Sync();
+            EXPECT_EQ(LostMaps(sandbox.app(), maps, known), std::vector<std::string>{})
+                << "HotSync " << run << " on the full disk:\n" << full.output;
+        }
+        fs::remove(filler);
+        sandbox.MakeHandheld("");
+        SyncResult mended = sandbox.Sync();
+        EXPECT_EQ(mended.exitStatus, 0) << mended.output;
+        EXPECT_EQ(LibraryProblems(sandbox.app(), maps, known), std::vector<std::string>{});
+        sandbox.MakeHandheld(ManyMaps(MAPS));
+    }
     fs::remove_all(sandbox.app());
 }
 

@@ -1,7 +1,9 @@
-// The transports: reads that end at their deadline, when the other side hangs
-// up or when a stop is requested; a stream over memory; the TCP listener, its
-// accept time-out, the first usable of several addresses, the turning away
-// of a second connection, the peers of an allow list and a descriptor
+// The transports: reads that end at their deadline (whatever keeps coming),
+// at the stream's bound, when the other side hangs up or when a stop is
+// requested, at once or a second into an exchange; a stream over memory; the
+// TCP listener, its accept time-out, the first usable of several addresses,
+// the turning away of a second connection, a connection that takes the place
+// of one that began nothing, the peers of an allow list and a descriptor
 // watched beside the listener; a serial port (a pseudo-terminal) at the speeds a
 // HotSync agrees on.
 #include "link/byte_stream.h"
@@ -93,6 +95,31 @@ TEST(MemoryStream, ReadsItsBytesInTurnThenTheEndAndNeverWaits) {
     EXPECT_EQ(stream.written, 7u);
 }
 
+// However much keeps coming, a read ends at its deadline and at the stream's
+// bound, and a stop that an exchange (stopWakes off) does not heed at once
+// ends it a second later.
+TEST_F(Stream, TheDeadlineHoldsWhateverArrives) {
+    peer.Send(std::string(1000, 'f'));
+    uint8_t byte;
+    size_t got = 0;
+    EXPECT_EQ(ReadSome(peer.desktop(), &byte, 1, &got, MonotonicMilliseconds() - 1), LINK_TIMED_OUT);
+    EXPECT_EQ(got, 0u);
+    peer.desktop()->bound = MonotonicMilliseconds() - 1;
+    EXPECT_EQ(ReadSome(peer.desktop(), &byte, 1, &got, NO_DEADLINE), LINK_TIMED_OUT);
+    peer.desktop()->bound = NO_DEADLINE;
+    EXPECT_EQ(ReadSome(peer.desktop(), &byte, 1, &got, NO_DEADLINE), LINK_OK);
+}
+
+TEST_F(Stream, AStopEndsAnExchangeThatHasNotEndedASecondAfterIt) {
+    peer.desktop()->stopWakes = false;
+    RequestLinkStop();
+    peer.Send("x");
+    std::string bytes;
+    EXPECT_EQ(Read(&bytes, 60000), LINK_OK) << "what is there is still read";
+    EXPECT_EQ(Read(&bytes, 60000), LINK_STOPPED) << "and nothing more is waited for";
+}
+
+
 uint16_t PortOf(const TcpListener &listener) {
     struct sockaddr_in address;
     socklen_t length = sizeof address;
@@ -145,6 +172,39 @@ TEST(TcpListening, AcceptsOnTheBoundAddressAndTurnsAwayASecondConnection) {
     close(first);
     close(second);
     CloseByteStream(&stream);
+    CloseTcpListener(&listener);
+}
+
+// A connection that has begun no HotSync: one that comes waits unseen until
+// the stream may be replaced, then ends the stream's wait to take its place.
+TEST(TcpListening, AConnectionThatComesTakesThePlaceOfOneThatBeganNothing) {
+    TcpListener listener;
+    std::string error;
+    ASSERT_TRUE(OpenTcpListener("127.0.0.1", 0, &listener, &error)) << error;
+    int first = Connect(PortOf(listener));
+    ByteStream stream;
+    std::string peer;
+    ASSERT_EQ(AcceptTcpConnection(&listener, DeadlineAfter(1000), &stream, &peer), ACCEPTED);
+    stream.turnAwayFd = listener.fd;
+    turnedAwayPeers.clear();
+    stream.turnedAway = NoteTurnedAway;
+    stream.replaceableAt = MonotonicMilliseconds() + 60000;
+    int second = Connect(PortOf(listener));
+    uint8_t byte;
+    size_t got;
+    EXPECT_EQ(ReadSome(&stream, &byte, 1, &got, DeadlineAfter(100)), LINK_TIMED_OUT);
+    EXPECT_EQ(turnedAwayPeers, std::vector<std::string>{}) << "it waits, neither turned away nor taken";
+    stream.replaceableAt = MonotonicMilliseconds();
+    ASSERT_EQ(write(first, "w", 1), 1); // even while the stream has something to say
+    EXPECT_EQ(ReadSome(&stream, &byte, 1, &got, DeadlineAfter(1000)), LINK_REPLACED);
+    ByteStream next;
+    EXPECT_EQ(AcceptTcpConnection(&listener, DeadlineAfter(1000), &next, &peer), ACCEPTED);
+    ASSERT_EQ(write(second, "b", 1), 1);
+    EXPECT_EQ(ReadSome(&next, &byte, 1, &got, DeadlineAfter(1000)), LINK_OK);
+    for (int fd : {first, second})
+        close(fd);
+    CloseByteStream(&stream);
+    CloseByteStream(&next);
     CloseTcpListener(&listener);
 }
 

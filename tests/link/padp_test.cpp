@@ -1,7 +1,7 @@
 // PADP: putting fragments together (repeats, gaps, hostile lengths), and the
 // transfer over a socket: acknowledgements as the recorded desktop sent them,
 // only a fragment's own acknowledgement taken, retransmission, repetitions
-// acknowledged again, time-outs, an abort.
+// acknowledged again, time-outs (a whole message's too), an abort.
 #include "link/link_stop.h"
 #include "link/padp_link.h"
 #include "support/case_names.h"
@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -254,6 +257,25 @@ INSTANTIATE_TEST_SUITE_P(
                     MakeSlpPacket(2, 4, MakePadpBody(PADP_DATA, PADP_FIRST | PADP_LAST, 2, "three")), false,
                     LINK_GARBLED}),
     CaseName());
+
+// Fragments of one byte, each well within the reply time-out of the one
+// before: the message announced of 500 bytes must still come whole within
+// its allowance (200 ms and 2 ms a byte), or the wait ends.
+TEST_F(PadpTransfer, AMessageMustComeWholeWithinItsAllowanceHoweverItsFragmentsCome) {
+    const uint32_t TOTAL = 500;
+    std::atomic<bool> done{false};
+    std::thread handheld([&] {
+        for (uint32_t offset = 0; offset < TOTAL && !done; ++offset) {
+            unsigned flags = (offset == 0 ? PADP_FIRST_FLAG : 0) | (offset + 1 == TOTAL ? PADP_LAST_FLAG : 0);
+            peer.Send(MakeSlpPacket(SLP_PADP, 4, MakePadpBody(PADP_DATA_FRAGMENT, flags, offset == 0 ? TOTAL : offset, "m")));
+            std::this_thread::sleep_for(std::chrono::milliseconds(link.timing.replyTimeoutMs / 4));
+        }
+    });
+    std::string message;
+    EXPECT_EQ(Receive(4, &message), LINK_TIMED_OUT);
+    done = true;
+    handheld.join();
+}
 
 TEST_F(PadpTransfer, AStopRequestEndsTheWaitAtOnce) {
     link.timing.replyTimeoutMs = 60000;

@@ -14,24 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-int Connect(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons((uint16_t)port);
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    EXPECT_EQ(connect(fd, (struct sockaddr *)&address, sizeof address), 0);
-    return fd;
-}
 
 class Listen : public ::testing::Test {
   protected:
@@ -41,7 +28,7 @@ class Listen : public ::testing::Test {
 
     // The recorded handheld's HotSync over a new connection.
     void HotSync(ReplayFraming framing) {
-        HandheldReplay replay(framing, Connect(listening.port()));
+        HandheldReplay replay(framing, ConnectToLocalPort(listening.port()));
         replay.Start();
         replay.Finish();
         EXPECT_EQ(replay.failure, "");
@@ -72,16 +59,21 @@ TEST_F(Listen, TakesOneHotSyncAndItsBackupSyncsAgainToTheSameLibrary) {
 
 TEST_F(Listen, NotesAConnectionThatClosesFirstAndTurnsAwayASecondWhileOneIsServed) {
     listening.ListenOnTcp("serial-tcp", {"--wait", "20"});
-    close(Connect(listening.port())); // an emulator starting
+    close(ConnectToLocalPort(listening.port())); // an emulator starting
     ASSERT_TRUE(listening.AwaitError("ended before a HotSync began"));
-    int first = Connect(listening.port());
-    usleep(100000); // taken, waiting for the wake-up
-    int second = Connect(listening.port());
+    // The second comes once the first's HotSync has begun (a connection that
+    // has not begun one gives its place to the next: hostile_peers_test).
+    HandheldReplay replay(ReplayFraming::Serial, ConnectToLocalPort(listening.port()));
+    replay.StallBefore(0);
+    replay.Start();
+    for (int waited = 0; !replay.Stalled() && waited < 10000; waited += 10)
+        usleep(10000);
+    ASSERT_TRUE(replay.Stalled());
+    int second = ConnectToLocalPort(listening.port());
     char byte;
     EXPECT_EQ(read(second, &byte, 1), 0); // closed at once
     close(second);
-    HandheldReplay replay(ReplayFraming::Serial, first);
-    replay.Start();
+    replay.Resume();
     replay.Finish();
     EXPECT_EQ(replay.failure, "");
     SyncResult result = listening.End();
@@ -134,7 +126,7 @@ TEST_F(Listen, KeepsListeningForHotSyncAfterHotSyncUntilSigterm) {
 
 TEST_F(Listen, SigtermInAHotSyncTellsTheHandheldItWasCancelled) {
     listening.ListenOnTcp("serial-tcp", {});
-    HandheldReplay replay(ReplayFraming::Serial, Connect(listening.port()));
+    HandheldReplay replay(ReplayFraming::Serial, ConnectToLocalPort(listening.port()));
     replay.StallBefore(8); // the third record
     replay.Start();
     for (int waited = 0; !replay.Stalled() && waited < 10000; waited += 10)
@@ -156,7 +148,7 @@ TEST_F(Listen, AHandheldThatFallsSilentEndsTheHotSyncAtTheTimeOutWithTheLibraryW
     // that is slow to answer under load.
     sandbox.SetVariable("VELTRIN_LINK_TIMEOUTS=ack=250,tries=2,reply=1000");
     listening.ListenOnTcp("serial-tcp", {});
-    HandheldReplay replay(ReplayFraming::Serial, Connect(listening.port()));
+    HandheldReplay replay(ReplayFraming::Serial, ConnectToLocalPort(listening.port()));
     replay.StallBefore(8); // the third record is never acknowledged
     replay.Start();
     int64_t started = time(nullptr);
@@ -239,9 +231,18 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{"listen_and_a_handheld_folder", {"--listen", "net", "handheld"},
                     "--listen takes the HotSync from the handheld itself: name no handheld folder with it"},
         MistakeCase{"wait_without_listen", {"--wait", "5", "handheld"},
-                    "--bind, --allow, --wait, --keep-listening, --user and --backup go with --listen (see --help)"},
+                    "--wait goes with --listen, as every option of a HotSync straight from the handheld (see --help)"},
+        MistakeCase{"max_bytes_without_listen", {"handheld", "--max-bytes", "1G"},
+                    "--max-bytes goes with --listen, as every option of a HotSync straight from the handheld (see "
+                    "--help)"},
+        MistakeCase{"max_maps_zero", {"--listen", "net", "--max-maps", "0"},
+                    "--max-maps takes a number of maps from 1 to 65535, not \"0\""},
+        MistakeCase{"max_maps_past_65535", {"--listen", "net", "--max-maps", "70000"},
+                    "--max-maps takes a number of maps from 1 to 65535, not \"70000\""},
+        MistakeCase{"max_bytes_unknown_unit", {"--listen", "net", "--max-bytes", "12X"},
+                    "--max-bytes takes a size such as 500M or 4G (K, M and G in units of 1024), not \"12X\""},
         MistakeCase{"allow_without_listen", {"--allow", "10.0.0.0/8", "handheld"},
-                    "--bind, --allow, --wait, --keep-listening, --user and --backup go with --listen (see --help)"},
+                    "--allow goes with --listen, as every option of a HotSync straight from the handheld (see --help)"},
         MistakeCase{"allow_over_a_serial_line", {"--listen", "serial:/dev/ttyS0", "--allow", "10.0.0.0/8"},
                     "--allow goes with the TCP transports (serial-tcp, net): a serial line has no peers to choose"},
         MistakeCase{"allow_ipv4_prefix_past_32", {"--listen", "net", "--allow", "192.168.1.0/33"},
@@ -251,7 +252,11 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{"allow_a_host_name", {"--listen", "net", "--allow", "my-laptop"},
                     "--allow takes a numeric IPv4 or IPv6 address, with /PREFIX or without, not \"my-laptop\""},
         MistakeCase{"wait_not_a_number", {"--listen", "net", "--wait", "soon"},
-                    "--wait takes a number of seconds from 0 to 2000000, not \"soon\""}),
+                    "--wait takes a number of seconds from 0 to 2000000, not \"soon\""},
+        // A handheld keeps at most 40 characters of its user's name: a longer
+        // one could never match.
+        MistakeCase{"user_past_40_characters", {"--listen", "net", "--user", "Ms. Rivera of the Department of Life Sciences"},
+                    "--user takes a HotSync user name of at most 40 characters, as a handheld keeps it, not one of 45"}),
     CaseName());
 
 } // namespace

@@ -112,7 +112,8 @@ class LiveSession : public ::testing::Test {
         HostSession session;
         session.options = options;
         EXPECT_EQ(PrepareSession(&session), 0);
-        int status = opened == LINK_OK ? RunLiveSession(&session, &link, "a replayed connection") : -1;
+        bool conduitRan = false;
+        int status = opened == LINK_OK ? RunLiveSession(&session, &link, "a replayed connection", &conduitRan) : -1;
         (*replay)->Finish();
         return status;
     }
@@ -141,7 +142,8 @@ class LiveSession : public ::testing::Test {
         HostSession session;
         session.options = options;
         EXPECT_EQ(PrepareSession(&session), 0);
-        int status = opened == LINK_OK ? RunLiveSession(&session, &link, "a replayed USB handheld") : -1;
+        bool conduitRan = false;
+        int status = opened == LINK_OK ? RunLiveSession(&session, &link, "a replayed USB handheld", &conduitRan) : -1;
         (*replay)->Finish();
         CloseByteStream(&stream);
         StopUsbBridge(&bridge);

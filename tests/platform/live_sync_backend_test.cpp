@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -39,13 +40,26 @@ class LiveHandheld : public ::testing::Test {
         link.timing.keepAliveMs = 60000;
         link.transaction = 2;
         link.lastExchange = MonotonicMilliseconds();
-        AttachLiveHandheld(&link, true);
+        recordFile = std::tmpfile();
+        AttachLiveHandheld(&link, recordFile, 65535);
     }
     void TearDown() override {
         DetachLiveHandheld();
         ResetHandheld();
         ClearLinkStop();
+        std::fclose(recordFile);
     }
+    // The data of a record kept, read back from the record file.
+    std::string KeptData(uint16_t index) {
+        const LiveRecord &record = LiveHandheldCapture().records.at(index);
+        std::string data(record.dataSize, '\0');
+        std::fflush(recordFile);
+        EXPECT_EQ(std::fseek(recordFile, (long)record.dataAt, SEEK_SET), 0);
+        EXPECT_EQ(std::fread(&data[0], 1, data.size(), recordFile), data.size());
+        std::fseek(recordFile, 0, SEEK_END);
+        return data;
+    }
+    FILE *recordFile = nullptr;
     // The handheld's answer to the next request, ready before it is made.
     void Answer(const std::string &hex) { peer.Send(MakeNetSyncMessage(nextTransaction++, FromHex(hex))); }
     // The requests sent, each after its header.
@@ -124,37 +138,14 @@ TEST_F(LiveHandheld, ServesTheConduitsOperationsWithTheRequestsOfAHotSyncOfMaps)
     EXPECT_EQ(capture.databaseName, "VeltrinDB");
     ASSERT_EQ(capture.records.size(), 3u);
     EXPECT_EQ(capture.records.at(1).attributes, SYNC_RECORD_DELETED);
-    EXPECT_TRUE(capture.records.at(1).data.empty());
-    EXPECT_EQ(std::string(capture.records.at(0).data.begin(), capture.records.at(0).data.end()), "abcde");
+    EXPECT_EQ(KeptData(1), "");
+    EXPECT_EQ(KeptData(0), "abcde");
+    EXPECT_EQ(KeptData(2), "hi");
     EXPECT_EQ(capture.records.at(0).uniqueId, 0x2au);
     EXPECT_EQ(capture.records.at(2).category, 3);
     EXPECT_TRUE(capture.preferenceRead);
     EXPECT_EQ(capture.preferenceVersion, 1);
     EXPECT_EQ(capture.preference, (std::vector<uint8_t>{0, 3}));
-}
-
-// Without a backup to write, a record is handed to the conduit and not kept:
-// the HotSync holds one record at a time.
-TEST_F(LiveHandheld, KeepsNoRecordUnlessAskedTo) {
-    AttachLiveHandheld(&link, false);
-    Answer("97010000200101");                             // database 1
-    Answer("ab01000020020002");                           // 2 records
-    Answer("a0010000200f0000002a0000000540006162636465"); // record 0: "abcde", dirty
-    Answer("a000000b");                                   // record 1: deleted, no data
-    SyncDatabaseHandle database = 0;
-    uint16_t count = 0;
-    ASSERT_EQ(SyncOpenDatabase("VeltrinDB", 0, &database, SYNC_OPEN_READ), SYNC_ERR_NONE);
-    ASSERT_EQ(SyncGetDBRecordCount(database, &count), SYNC_ERR_NONE);
-    RecordRead first(database, 0, 16);
-    ASSERT_EQ(SyncReadRecordByIndex(&first.request), SYNC_ERR_NONE);
-    EXPECT_EQ(std::string(first.buffer.begin(), first.buffer.begin() + 5), "abcde");
-    RecordRead deleted(database, 1, 16);
-    ASSERT_EQ(SyncReadRecordByIndex(&deleted.request), SYNC_ERR_NONE);
-    EXPECT_EQ(deleted.request.recordAttributes, SYNC_RECORD_DELETED);
-    const LiveCapture &capture = LiveHandheldCapture();
-    EXPECT_EQ(capture.databaseName, "VeltrinDB");
-    EXPECT_EQ(capture.recordCount, 2u);
-    EXPECT_TRUE(capture.records.empty());
 }
 
 struct ErrorCase {

@@ -319,16 +319,24 @@ std::vector<std::string> LostMaps(const std::string &appFolder, const std::set<M
     DataFolderMaps found = ReadDataFolderMaps(data);
     for (const std::string &file : found.unreadable)
         problems.push_back("a picture that is no map: " + file);
+    std::set<MapIdentity> pictured;
     std::set<MapIdentity> whole;
     for (const auto &[file, map] : found.pictures) {
-        if (IsKnown(known.pictures, map, ReadWholeFile(data + "/" + file)))
-            whole.insert(map);
-        else
+        if (!IsKnown(known.pictures, map, ReadWholeFile(data + "/" + file))) {
             problems.push_back("the picture " + file + " of " + Describe(map) + " is not whole");
+            continue;
+        }
+        pictured.insert(map);
+        if (IsKnown(known.models, map, ReadWholeFile(data + "/" + Stem(file) + ".xml")) &&
+            EndsWith(ReadWholeFile(data + "/" + Stem(file) + ".html"), "</HTML>"))
+            whole.insert(map);
     }
-    for (const MapIdentity &map : before)
-        if (whole.count(map) == 0)
+    for (const MapIdentity &map : before) {
+        if (pictured.count(map) == 0)
             problems.push_back("lost: " + Describe(map));
+        else if (whole.count(map) == 0)
+            problems.push_back("no copy of " + Describe(map) + " has its XML file and page");
+    }
     return problems;
 }
 

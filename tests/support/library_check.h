@@ -61,9 +61,12 @@ void LearnLibrary(const std::string &appFolder, KnownMaps *known);
 std::vector<std::string> LibraryProblems(const std::string &appFolder, const std::set<MapIdentity> &maps,
                                          const KnownMaps &known);
 
-// The maps of before that the data folder no longer holds whole, and the PNG
-// files in it that are no whole map picture (which would stop every later run).
-// What a failed or stopped run may leave besides is for the next run to mend.
+// The maps of before that the data folder no longer holds whole (one copy's
+// picture and XML file both whole, and its page there and whole: a map
+// without its page is lost to whoever reads the library in a browser), and
+// the PNG files in it that are no whole map picture (which would stop every
+// later run). What a failed or stopped run may leave besides is for the next
+// run to mend.
 std::vector<std::string> LostMaps(const std::string &appFolder, const std::set<MapIdentity> &before,
                                   const KnownMaps &known);
 

@@ -6,6 +6,8 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,6 +29,16 @@ int FreeLocalPort() {
     EXPECT_EQ(getsockname(fd, (struct sockaddr *)&address, &length), 0);
     close(fd);
     return ntohs(address.sin_port);
+}
+
+int ConnectToLocalPort(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons((uint16_t)port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(fd, (struct sockaddr *)&address, sizeof address), 0);
+    return fd;
 }
 
 namespace {
@@ -118,6 +130,15 @@ bool ListeningSync::AwaitError(const std::string &text, int occurrences, double 
         usleep(5000);
     }
     return true;
+}
+
+long ListeningSync::PeakKibSoFar() const {
+    std::ifstream status("/proc/" + std::to_string(program_) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
 }
 
 void ListeningSync::Signal(int signal) {

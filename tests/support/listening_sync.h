@@ -37,8 +37,12 @@ class ListeningSync {
     // fails); what it did.
     SyncResult End(double seconds = 120);
 
-    // Once it has ended: the most memory it held at once, in KiB.
+    // Once it has ended: the most memory it held at once, in KiB. (It counts
+    // the memory this process held when it started the program.)
     long peakKib() const { return peakKib_; }
+    // While it runs: the most memory the program itself has held so far, in
+    // KiB, from the system's account of it; -1 when that cannot be read.
+    long PeakKibSoFar() const;
     // The transport as given to --listen, and the TCP port.
     const std::string &transport() const { return transport_; }
     int port() const { return port_; }
@@ -57,6 +61,9 @@ class ListeningSync {
 
 // A TCP port of 127.0.0.1 that was free a moment ago.
 int FreeLocalPort();
+// A connection to the port of 127.0.0.1, as a handheld or an emulator opens
+// it; fails the test when it cannot be made.
+int ConnectToLocalPort(int port);
 // The same for a network HotSync: a TCP port whose wake-up port, the UDP
 // port below it, was free too.
 int FreeNetworkPort();

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <sstream>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <pty.h>
 #include <poll.h>
@@ -184,11 +186,30 @@ pid_t SyncSandbox::StartProgram(std::vector<std::string> arguments, bool logged)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     const int OUTPUT_MODE = O_WRONLY | O_CREAT | O_TRUNC;
-    posix_spawn_file_actions_addopen(&actions, 1, logged ? startedOutput().c_str() : "/dev/null", OUTPUT_MODE, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, logged ? startedError().c_str() : "/dev/null", OUTPUT_MODE, 0644);
+    int pipeEnds[2] = {-1, -1};
+    if (outputReaderGone_ && pipe2(pipeEnds, O_CLOEXEC) == 0) {
+        close(pipeEnds[0]);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, logged ? startedOutput().c_str() : "/dev/null", OUTPUT_MODE,
+                                         0644);
+    }
+    bool errorKept = logged || outputReaderGone_;
+    posix_spawn_file_actions_addopen(&actions, 2, errorKept ? startedError().c_str() : "/dev/null", OUTPUT_MODE, 0644);
+    // The program starts with the signals' own dispositions, whatever this one does with them.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t program = -1;
-    int failed = posix_spawnp(&program, argv[0], &actions, nullptr, argv.data(), envp.data());
+    int failed = posix_spawnp(&program, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (pipeEnds[1] >= 0)
+        close(pipeEnds[1]);
     EXPECT_EQ(failed, 0) << "cannot start " << SYNC_HOST;
     return failed == 0 ? program : -1;
 }
@@ -233,6 +254,12 @@ std::vector<std::string> SyncSandbox::FilesIn(const std::string &folder) {
             names.push_back(item.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string WithoutSanitizerQuarantine(void) {
+    const char *options = std::getenv("ASAN_OPTIONS");
+    return "ASAN_OPTIONS=" + std::string(options != nullptr ? options : "") +
+           ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {

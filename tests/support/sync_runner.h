@@ -52,6 +52,10 @@ class SyncSandbox {
     // Words that Run and StartProgram put before the program, such as a
     // command that runs it with fewer privileges; empty for none.
     void SetCommandPrefix(const std::string &prefix) { commandPrefix_ = prefix; }
+    // With gone, the programs StartProgram starts write their standard
+    // output into a pipe whose reader has gone, as "| true" leaves it; their
+    // standard error is kept for StartedError.
+    void SetOutputReaderGone(bool gone) { outputReaderGone_ = gone; }
 
     std::string app() const { return appFolder_.file("Veltrin"); }
     std::string data() const { return app() + "/Data"; }
@@ -71,6 +75,7 @@ class SyncSandbox {
     std::string startedError() const { return workFolder_.file("started.err"); }
 
     std::string commandPrefix_;
+    bool outputReaderGone_ = false;
     std::string workingFolder_;
     std::vector<std::string> variables_;
     TempFolder configFolder_;
@@ -78,6 +83,11 @@ class SyncSandbox {
     TempFolder handheldFolder_;
     TempFolder workFolder_;
 };
+
+// For SyncSandbox::SetVariable, in the tests that weigh the memory a program
+// holds: the sanitizers' options of the suite, with their quarantine of freed
+// memory (which holds it for a while, and counts as held) turned off.
+std::string WithoutSanitizerQuarantine(void);
 
 // Seconds on the steady clock since start, to time the programs.
 double SecondsSince(std::chrono::steady_clock::time_point start);

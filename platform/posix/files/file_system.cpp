@@ -6,6 +6,7 @@
 #include "platform/posix/files/new_pictures.h"
 #include "platform/posix/files/power_cut.h"
 #include "platform/posix/files/read_stream.h"
+#include "platform/posix/files/write_limit.h"
 
 #include <cerrno>
 #include <cstring>
@@ -166,7 +167,38 @@ size_t WriteStream(const void *bytes, size_t size, size_t count, FILE *stream) {
         errno = error;
         return 0;
     }
+    if (!TakeWrittenBytes(size * count))
+        return 0;
     return std::fwrite(bytes, size, count, stream);
+}
+
+namespace {
+
+struct WriteLimit {
+    uint64_t limit = 0; // 0: none
+    uint64_t written = 0;
+    bool reached = false;
+};
+
+WriteLimit writeLimit;
+
+} // namespace
+
+void LimitWrittenBytes(uint64_t limit) { writeLimit = WriteLimit{limit, 0, false}; }
+
+bool WrittenBytesLimitReached(void) { return writeLimit.reached; }
+
+bool TakeWrittenBytes(size_t size) {
+    if (writeLimit.limit == 0)
+        return true;
+    // Once it is reached, nothing more is written: no map is stored in part.
+    if (writeLimit.reached || size > writeLimit.limit - writeLimit.written) {
+        writeLimit.reached = true;
+        errno = EDQUOT;
+        return false;
+    }
+    writeLimit.written += size;
+    return true;
 }
 
 int FlushStream(FILE *stream) {

@@ -21,8 +21,14 @@ void ForgetNewPictures(void) { touched.clear(); }
 
 void NotePictureTouched(const char *name) {
     std::string picture = name;
-    if (IsPictureName(picture) && touched.count(picture) == 0)
-        touched[picture] = access(name, F_OK) == 0;
+    if (!IsPictureName(picture))
+        return;
+    bool there = access(name, F_OK) == 0;
+    auto noted = touched.find(picture);
+    if (noted == touched.end())
+        touched[picture] = there;
+    else if (!there)
+        noted->second = false; // the HotSync removed the file of before: what comes under its name is new
 }
 
 size_t CountNewPictures(const std::string &folder) {

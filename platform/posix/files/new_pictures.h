@@ -1,7 +1,8 @@
 // The map pictures that a HotSync brought into being, told by the file
 // operations themselves: every picture (a name ending in ".png") renamed into
-// place or removed in the current directory is noted once, with whether a
-// file of its name was there before the HotSync touched it. The host counts
+// place or removed in the current directory is noted, with whether a file of
+// its name was there before the HotSync touched it; a picture renamed into a
+// name whose file the HotSync removed is new. The host counts
 // the maps converted from these notes, without listing the library before
 // and after the HotSync.
 #pragma once

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -62,6 +63,18 @@ bool WriteAll(int fd, const std::string &bytes) {
     return true;
 }
 
+// The names of path's folder on the disk itself, so that a renamed file stays.
+bool FlushFolderOf(const std::string &path) {
+    int folder = open(path.substr(0, path.rfind('/')).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    bool flushed = fsync(folder) == 0;
+    int saved = errno;
+    close(folder);
+    errno = saved;
+    return flushed;
+}
+
 // Writes contents into a new file beside path and renames it over path.
 bool ReplaceFile(const std::string &path, const std::string &contents) {
     std::string temporary = path + ".XXXXXX";
@@ -77,7 +90,7 @@ bool ReplaceFile(const std::string &path, const std::string &contents) {
         saved = errno;
     }
     if (written && rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
+        return FlushFolderOf(path);
     if (written)
         saved = errno;
     unlink(temporary.c_str());
@@ -112,11 +125,24 @@ SettingsStatus LoadSettingsFileOnly(std::string *contents) { return LoadFileOnly
 
 std::vector<std::string> SettingsFileLines(const std::string &contents) { return SplitLines(contents); }
 
-std::string SettingsFilePath() {
+std::string SettingsFilePath() { return SettingsFolderFile(SETTINGS_NAME); }
+
+std::string SettingsFolderFile(const std::string &name) {
     std::string configHome = ConfigHome();
     if (configHome.empty())
         return "";
-    return configHome + "/" + SETTINGS_FOLDER + "/" + SETTINGS_NAME;
+    return configHome + "/" + SETTINGS_FOLDER + "/" + name;
+}
+
+SettingsStatus ReplaceSettingsFolderFile(const std::string &name, const std::string &contents) {
+    std::string configHome = ConfigHome();
+    if (configHome.empty()) {
+        errno = ENOENT;
+        return SETTINGS_UNWRITABLE;
+    }
+    if (!MakeSettingsFolders(configHome) || !ReplaceFile(SettingsFolderFile(name), contents))
+        return SETTINGS_UNWRITABLE;
+    return SETTINGS_OK;
 }
 
 void OverrideSetting(const std::string &key, const std::string &value) {
@@ -204,13 +230,5 @@ SettingsStatus WriteSetting(const std::string &key, const std::string &value) {
     }
     if (!stored)
         updated += key + "=" + value + "\n";
-
-    std::string configHome = ConfigHome();
-    if (configHome.empty()) {
-        errno = ENOENT;
-        return SETTINGS_UNWRITABLE;
-    }
-    if (!MakeSettingsFolders(configHome) || !ReplaceFile(SettingsFilePath(), updated))
-        return SETTINGS_UNWRITABLE;
-    return SETTINGS_OK;
+    return ReplaceSettingsFolderFile(SETTINGS_NAME, updated);
 }

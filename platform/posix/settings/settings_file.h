@@ -18,6 +18,12 @@ enum SettingsStatus {
 // Where the settings file is; empty when neither XDG_CONFIG_HOME nor HOME
 // names a folder.
 std::string SettingsFilePath();
+// Where a file of the host's own beside it is, $XDG_CONFIG_HOME/Orvik/name;
+// empty as SettingsFilePath is.
+std::string SettingsFolderFile(const std::string &name);
+// Replaces that file whole as WriteSetting replaces the settings file, its
+// folder flushed after the rename. On failure errno tells why.
+SettingsStatus ReplaceSettingsFolderFile(const std::string &name, const std::string &contents);
 
 // The whole file, with the overrides of this run in front. On failure errno
 // tells why.

@@ -10,6 +10,7 @@
 #include "platform/posix/sync/live_sync_backend.h"
 #include "platform/hotsync_log.h"
 #include "platform/posix/log/handheld_log_text.h"
+#include "platform/posix/sync/palm_database.h"
 #include "platform/posix/sync/read_progress.h"
 #include "platform/posix/sync/sync_entry_points.h"
 #include "platform/posix/sync/sync_statuses.h"
@@ -30,12 +31,12 @@ struct LiveState {
     SyncConduitHandle lastConduit = 0;
     std::map<SyncDatabaseHandle, unsigned> recordCounts; // of the open databases; 0 until counted
     bool failureLogged = false;
+    unsigned maxRecords = 0;
     // The error the handheld answered to reading the record of this index,
     // and the reads of the records after it that it answered alike, not told.
     uint16_t recordError = DLP_ERR_NONE;
     uint32_t recordErrorIndex = 0;
     unsigned untoldRecordErrors = 0;
-    bool keepRecords = false;
     LiveCapture capture;
 };
 
@@ -132,14 +133,20 @@ void ReportDeletedRecord(RecordReadRequest *request) {
     request->recordAttributes = SYNC_RECORD_DELETED;
 }
 
-void Keep(const RecordReadRequest &request, const DlpRecord &record, const LinkMessage &answer) {
-    if (!Live().keepRecords)
+// The record, when what is read is kept: its data appended to the record
+// file, unless it is longer than any record a handheld folder takes.
+void Keep(uint16_t index, uint32_t id, uint8_t attributes, uint8_t category, const uint8_t *data, uint32_t size) {
+    LiveCapture &capture = Live().capture;
+    if (capture.recordFile == nullptr)
         return;
-    uint16_t index = request.recordIndex; // a packed field: copied, not bound to
-    Live().capture.records[index] =
-        LiveRecord{record.id, record.attributes, record.category,
-                   std::vector<uint8_t>(answer.begin() + record.dataOffset,
-                                        answer.begin() + record.dataOffset + record.dataSize)};
+    if (size > PALM_LARGEST_MAP_RECORD) {
+        ++capture.recordsLeftOut;
+        return;
+    }
+    if (size > 0 && std::fwrite(data, 1, size, capture.recordFile) != size)
+        capture.recordFileFailed = true;
+    capture.records[index] = LiveRecord{id, attributes, category, capture.recordBytes, size};
+    capture.recordBytes += size;
 }
 
 SyncStatus LiveRegisterConduit(SyncConduitHandle *conduit) {
@@ -193,8 +200,12 @@ SyncStatus LiveGetRecordCount(SyncDatabaseHandle database, uint16_t *count) {
         return status;
     if (!DecodeRecordCount(exchange.answer, exchange.view, count))
         return Garbled(step);
+    LiveCapture &capture = Live().capture;
+    capture.recordCount = *count;
+    capture.recordsCapped = *count > Live().maxRecords;
+    if (capture.recordsCapped)
+        *count = (uint16_t)Live().maxRecords;
     Live().recordCounts[database] = *count;
-    Live().capture.recordCount = *count;
     return SYNC_ERR_NONE;
 }
 
@@ -212,13 +223,15 @@ SyncStatus LiveReadRecordByIndex(RecordReadRequest *request) {
     const LinkMessage &answer = exchange.answer;
     if (exchange.view.errorCode == DLP_ERR_RECORD_DELETED) {
         ReportDeletedRecord(request);
-        uint16_t index = request->recordIndex;
-        if (Live().keepRecords)
-            Live().capture.records[index] = LiveRecord{0, SYNC_RECORD_DELETED, 0, {}};
+        Keep(request->recordIndex, 0, SYNC_RECORD_DELETED, 0, nullptr, 0);
         return SYNC_ERR_NONE;
     }
+    // The answer must be the whole record asked for: one of another index
+    // would be taken for this one (a map read twice, and refused as a twin
+    // of itself).
     DlpRecord record;
-    if (!DecodeRecord(answer, exchange.view, &record) || record.dataSize != record.size)
+    if (!DecodeRecord(answer, exchange.view, &record) || record.dataSize != record.size ||
+        record.index != request->recordIndex)
         return Garbled(step);
     void *buffer = SyncBufferFromAddress(request->bufferAddress);
     if (buffer == nullptr)
@@ -227,7 +240,8 @@ SyncStatus LiveReadRecordByIndex(RecordReadRequest *request) {
     std::memcpy(buffer, answer.data() + record.dataOffset, std::min<size_t>(record.dataSize, request->bufferSize));
     request->recordLength = record.size;
     request->recordAttributes = record.attributes;
-    Keep(*request, record, answer);
+    Keep(request->recordIndex, record.id, record.attributes, record.category, answer.data() + record.dataOffset,
+         (uint32_t)record.dataSize);
     return SYNC_ERR_NONE;
 }
 
@@ -270,10 +284,11 @@ const SyncBackend LIVE_SYNC_BACKEND = {LiveRegisterConduit,   LiveUnregisterCond
 
 } // namespace
 
-void AttachLiveHandheld(DlpLink *link, bool keepRecords) {
+void AttachLiveHandheld(DlpLink *link, FILE *recordFile, unsigned maxRecords) {
     Live() = LiveState();
     Live().link = link;
-    Live().keepRecords = keepRecords;
+    Live().capture.recordFile = recordFile;
+    Live().maxRecords = maxRecords;
     UseSyncBackend(&LIVE_SYNC_BACKEND);
 }
 

@@ -63,6 +63,10 @@ void HandheldReplay::HoldAt(size_t request) {
         usleep(10000);
 }
 
+bool HandheldReplay::Instead(const std::string &request, std::string *answer) {
+    return answerInstead_ && answerInstead_(request, answer);
+}
+
 void HandheldReplay::Run() {
     if (framing_ == ReplayFraming::Serial)
         RunSerial();
@@ -125,15 +129,21 @@ void HandheldReplay::RunSerial() {
         packets.push_back(packet);
         std::string request = PayloadOf(packet);
         requests.push_back(ToHex(request));
+        std::string lie;
+        bool lying = Instead(request, &lie);
+        if (lying && lie.empty())
+            return;
         const RecordedExchange *recorded = Recorded(request);
-        if (recorded == nullptr) {
+        if (recorded == nullptr && !lying) {
             failure = "a request the handheld never answered: " + ToHex(request);
             return;
         }
         HoldAt(requests.size() - 1);
         unsigned transaction = SlpTransaction(packet);
         std::string answer;
-        if (recorded->transaction == transaction && recorded->request == request) {
+        if (lying) {
+            answer = Reframed(transaction, (unsigned)request.size(), lie);
+        } else if (recorded->transaction == transaction && recorded->request == request) {
             for (const std::string &recordedPacket : recorded->handheldPackets)
                 answer += recordedPacket;
         } else {
@@ -171,12 +181,17 @@ void HandheldReplay::RunNetSync() {
         packets.push_back(message);
         std::string request = message.substr(6);
         requests.push_back(ToHex(request));
+        std::string lie;
+        bool lying = Instead(request, &lie);
+        if (lying && lie.empty())
+            return;
         const RecordedExchange *recorded = Recorded(request);
-        if (recorded == nullptr) {
+        if (recorded == nullptr && !lying) {
             failure = "a request the handheld never answered: " + ToHex(request);
             return;
         }
-        server_.Send(MakeNetSyncMessage(Byte(message, 1), recorded->answer));
+        HoldAt(requests.size() - 1);
+        server_.Send(MakeNetSyncMessage(Byte(message, 1), lying ? lie : recorded->answer));
         if (Byte(request, 0) == END_OF_SYNC)
             return;
     }

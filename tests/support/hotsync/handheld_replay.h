@@ -13,6 +13,7 @@
 #include "framed_connection.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,11 @@ class HandheldReplay {
     void StallBefore(size_t request) { stallAt_ = request; }
     bool Stalled() const { return stalled_; }
     void Resume() { resumed_ = true; }
+    // A handheld that lies: each request (a DLP message) is first offered to
+    // answer, which answers true to send the DLP answer it wrote instead of
+    // the recorded one, or an empty one to hang up there.
+    typedef std::function<bool(const std::string &request, std::string *answer)> Answerer;
+    void AnswerInstead(Answerer answer) { answerInstead_ = answer; }
 
     // What the server sent: the payload of each request (hex), and each
     // whole data packet or NetSync message (serial packets with their header).
@@ -53,6 +59,8 @@ class HandheldReplay {
     bool NextNetSyncMessage(std::string *message);
     // Waits at the request of that number while it is held.
     void HoldAt(size_t request);
+    // The lying answer to the request, when there is one.
+    bool Instead(const std::string &request, std::string *answer);
 
     ReplayFraming framing_;
     std::string openingRecording_;
@@ -60,5 +68,6 @@ class HandheldReplay {
     size_t stallAt_ = (size_t)-1;
     std::atomic<bool> stalled_{false};
     std::atomic<bool> resumed_{false};
+    Answerer answerInstead_;
     std::thread thread_;
 };
