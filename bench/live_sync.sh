@@ -207,8 +207,11 @@ Live HotSync benchmark ($( [ $quick -eq 1 ] && echo "quick mode, " )$rounds roun
 folder sync: wall $(ms "$(value wall_folder)"), veltrin-sync's processor time $(ms "$(value cpu_folder)")
 REPORT
 for name in serial-tcp net serial; do
-    if [ "$name" = serial ]; then wall_target="" cpu_target="" aside=" (for comparison)"
-    else wall_target=$(target "<= +25 %") cpu_target=$(target "<= +10 %") aside=""; fi
+    case $name in
+    serial) wall_target="" cpu_target="" aside=" (for comparison)" ;;
+    serial-tcp) wall_target=$(target "<= +25 %") cpu_target=$(target "<= +15 %") aside="" ;;
+    net) wall_target=$(target "<= +10 %") cpu_target=$(target "<= +10 %") aside="" ;;
+    esac
     cat <<REPORT
 $name: wall $(ms "$(value "wall_$name")"), processor $(ms "$(value "cpu_$name")")$aside
   against the folder sync in each round: wall $(percent "$(value "ratio_wall_$name")")$wall_target, processor $(percent "$(value "ratio_cpu_$name")")$cpu_target
