@@ -41,6 +41,15 @@ class SessionTest : public ConduitTest {
                 log.push_back(entry);
         return log;
     }
+
+    // Each case of a table starts from the same handheld, no library and an
+    // empty log.
+    void StartAgainWithNoLibrary() {
+        std::filesystem::remove_all(App());
+        ResetHandheld();
+        SetHandheldFolder(handheld_.path().c_str());
+        ClearLog();
+    }
 };
 
 TEST_F(SessionTest, DoNothingCallsNoSyncManagerOperation) {
@@ -114,10 +123,7 @@ TEST_F(SessionTest, AMapTheDesktopDidNotReceiveFailsTheHotSyncAfterTheOtherMaps)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(App());
-        ResetHandheld();
-        SetHandheldFolder(handheld_.path().c_str());
-        ClearLog();
+        StartAgainWithNoLibrary();
         c.fault();
         EXPECT_EQ(Sync(), 0);
         ClearGdiCallFailures();
@@ -146,10 +152,7 @@ TEST_F(SessionTest, RecordsThatFailAlikeAreToldOnceAndALostHandheldIsAskedNoMore
                           {"a handheld lost", SYNC_ERR_LOST_CONNECTION, 2}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(App());
-        ResetHandheld();
-        SetHandheldFolder(handheld_.path().c_str());
-        ClearLog();
+        StartAgainWithNoLibrary();
         // The first record is read; every one from the second on fails.
         for (unsigned call = 2; call <= 6; ++call)
             FailSyncOperation(SYNC_READ_RECORD, c.status, call);
