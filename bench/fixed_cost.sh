@@ -20,29 +20,15 @@
 #   --baseline BUILD also time BUILD/host/veltrin-sync
 #   --work DIR       work folder (default build/fixed-cost)
 # VELTRIN_BUILD names the build folder (default build/).
-set -euo pipefail
-shopt -s inherit_errexit
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/bench/whole_sync_common.sh"
-build=${VELTRIN_BUILD:-$root/build}
 work=$build/fixed-cost
 rounds=7
 runs=30
 baseline=
-while [ $# -gt 0 ]; do
-    case $1 in
-    --quick) rounds=1 runs=5 ;;
-    --rounds) rounds=$2; shift ;;
-    --runs) runs=$2; shift ;;
-    --baseline) baseline=$2; shift ;;
-    --work) work=$2; shift ;;
-    *) echo "usage: $0 [--quick] [--rounds N] [--runs N] [--baseline BUILD] [--work DIR]" >&2; exit 2 ;;
-    esac
-    shift
-done
+quick_mode() { rounds=1 runs=5; }
+bench_options "[--quick] [--rounds N] [--runs N] [--baseline BUILD] [--work DIR]" "$@"
 
-sync=$build/host/veltrin-sync
-maker=$build/tools/veltrin-handheld
 floor=$build/bench/veltrin-png-write-floor
 require_programs "$sync" "$maker" "$floor"
 command -v hyperfine >/dev/null || { echo "missing hyperfine" >&2; exit 1; }

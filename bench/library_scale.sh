@@ -26,29 +26,15 @@
 #   --baseline BUILD also time BUILD/host/veltrin-sync
 #   --work DIR       where handhelds and libraries go (default build/library-scale)
 # VELTRIN_BUILD names the build folder (default build/).
-set -euo pipefail
-shopt -s inherit_errexit
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/bench/whole_sync_common.sh"
-build=${VELTRIN_BUILD:-$root/build}
 work=$build/library-scale
 rounds=7
 sizes="1000 10000 50000"
 baseline=
-while [ $# -gt 0 ]; do
-    case $1 in
-    --quick) rounds=1 sizes="100 1000" ;;
-    --rounds) rounds=$2; shift ;;
-    --sizes) sizes=$2; shift ;;
-    --baseline) baseline=$2; shift ;;
-    --work) work=$2; shift ;;
-    *) echo "usage: $0 [--quick] [--rounds N] [--sizes \"N...\"] [--baseline BUILD] [--work DIR]" >&2; exit 2 ;;
-    esac
-    shift
-done
+quick_mode() { rounds=1 sizes="100 1000"; }
+bench_options '[--quick] [--rounds N] [--sizes "N..."] [--baseline BUILD] [--work DIR]' "$@"
 
-sync=$build/host/veltrin-sync
-maker=$build/tools/veltrin-handheld
 evict=$build/bench/veltrin-evict-pages
 require_programs "$sync" "$maker" "$evict"
 use_baseline "$baseline"

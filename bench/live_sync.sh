@@ -40,66 +40,25 @@
 #   --no-callgrind  no instruction counts
 #   --work DIR      where handhelds and libraries go (default build/live-sync)
 # VELTRIN_BUILD names the build folder (default build/).
-set -euo pipefail
-shopt -s inherit_errexit
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/bench/whole_sync_common.sh"
-build=${VELTRIN_BUILD:-$root/build}
 work=$build/live-sync
 rounds=11
 quick=0
 callgrind=1
 pin=()
-while [ $# -gt 0 ]; do
-    case $1 in
-    --quick) quick=1 rounds=1 callgrind=0 ;;
-    --rounds) rounds=$2; shift ;;
-    --cpu) pin=(taskset -c "$2"); shift ;;
-    --no-callgrind) callgrind=0 ;;
-    --work) work=$2; shift ;;
-    *) echo "usage: $0 [--quick] [--rounds N] [--cpu N] [--no-callgrind] [--work DIR]" >&2; exit 2 ;;
-    esac
-    shift
-done
+quick_mode() { quick=1 rounds=1 callgrind=0; }
+bench_options "[--quick] [--rounds N] [--cpu N] [--no-callgrind] [--work DIR]" "$@"
 maps=100
 [ $quick -eq 1 ] && maps=10
 
-sync=$build/host/veltrin-sync
-maker=$build/tools/veltrin-handheld
 simulator=$build/tools/simulator/veltrin-simulator
 require_programs "$sync" "$maker" "$simulator"
 [ $callgrind -eq 0 ] || require_valgrind
 prepare_work "$work"
-now_us() { echo "${EPOCHREALTIME/./}"; }
 
 note "handheld of $maps typical maps"
-"$root/bench/make_description.sh" typical "$maps" >"$work/handheld.txt"
-rm -rf "$work/handheld"
-"$maker" "$work/handheld.txt" "$work/handheld" >/dev/null
-
-# Waits until the file holds the text; fails after ten seconds.
-await() {
-    local tries=0
-    until grep -q "$2" "$1" 2>/dev/null; do
-        tries=$((tries + 1))
-        [ $tries -lt 5000 ] || { echo "no \"$2\" in $1" >&2; cat "$1" >&2; exit 1; }
-        sleep 0.002
-    done
-}
-
-# Each run leaves its library in $work/app-NAME and prints "WALL_MS CPU_MS":
-# the wall time from start to end (microseconds) and veltrin-sync's
-# processor time, which the subshell that ran it wrote to $work/times.
-figures() { echo "$((($2 - $1) / 1000)).$((($2 - $1) % 1000 / 100)) $(children_ms "$work/times")"; }
-
-run_folder() {
-    local start end
-    rm -rf "$work/app-folder"
-    start=$(now_us)
-    ( "${pin[@]}" "$sync" --quiet --folder "$work/app-folder" "$work/handheld"; times >"$work/times" )
-    end=$(now_us)
-    figures "$start" "$end"
-}
+handheld handheld describe typical "$maps"
 
 # veltrin-sync --listen on the transport, in the background, under the
 # commands in wrap (none, or valgrind); its process id in listener.
@@ -207,8 +166,11 @@ Live HotSync benchmark ($( [ $quick -eq 1 ] && echo "quick mode, " )$rounds roun
 folder sync: wall $(ms "$(value wall_folder)"), veltrin-sync's processor time $(ms "$(value cpu_folder)")
 REPORT
 for name in serial-tcp net serial; do
-    if [ "$name" = serial ]; then wall_target="" cpu_target="" aside=" (for comparison)"
-    else wall_target=$(target "<= +25 %") cpu_target=$(target "<= +10 %") aside=""; fi
+    case $name in
+    serial) wall_target="" cpu_target="" aside=" (for comparison)" ;;
+    serial-tcp) wall_target=$(target "<= +25 %") cpu_target=$(target "<= +15 %") aside="" ;;
+    net) wall_target=$(target "<= +10 %") cpu_target=$(target "<= +10 %") aside="" ;;
+    esac
     cat <<REPORT
 $name: wall $(ms "$(value "wall_$name")"), processor $(ms "$(value "cpu_$name")")$aside
   against the folder sync in each round: wall $(percent "$(value "ratio_wall_$name")")$wall_target, processor $(percent "$(value "ratio_cpu_$name")")$cpu_target

@@ -12,27 +12,14 @@
 #   --baseline BUILD also measure BUILD/host/veltrin-sync
 #   --work DIR       work folder (default build/memory)
 # VELTRIN_BUILD names the build folder (default build/).
-set -euo pipefail
-shopt -s inherit_errexit
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/bench/whole_sync_common.sh"
-build=${VELTRIN_BUILD:-$root/build}
 work=$build/memory
 sizes="10000 65535"
 baseline=
-while [ $# -gt 0 ]; do
-    case $1 in
-    --quick) sizes="100 1000" ;;
-    --sizes) sizes=$2; shift ;;
-    --baseline) baseline=$2; shift ;;
-    --work) work=$2; shift ;;
-    *) echo "usage: $0 [--quick] [--sizes \"N...\"] [--baseline BUILD] [--work DIR]" >&2; exit 2 ;;
-    esac
-    shift
-done
+quick_mode() { sizes="100 1000"; }
+bench_options '[--quick] [--sizes "N..."] [--baseline BUILD] [--work DIR]' "$@"
 
-sync=$build/host/veltrin-sync
-maker=$build/tools/veltrin-handheld
 require_programs "$sync" "$maker"
 command -v /usr/bin/time >/dev/null || { echo "missing /usr/bin/time (package time)" >&2; exit 1; }
 use_baseline "$baseline"

@@ -8,10 +8,10 @@
 // process's, the bridge's threads and the handheld's included.
 #include "link/byte_stream.h"
 #include "link/usb/usb_bridge.h"
+#include "support/socket_usb_endpoints.h"
 
 #include <benchmark/benchmark.h>
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -35,26 +35,6 @@ void Answer(int fd, size_t answer) {
         if (send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != (ssize_t)bytes.size())
             return;
     }
-}
-
-LinkStatus ReadEndpoint(void *context, uint8_t *data, size_t size, size_t *got, int timeoutMs) {
-    int fd = *(int *)context;
-    *got = 0;
-    pollfd ready = {fd, POLLIN, 0};
-    if (poll(&ready, 1, timeoutMs) <= 0)
-        return LINK_TIMED_OUT;
-    ssize_t read = recv(fd, data, size, MSG_DONTWAIT);
-    if (read <= 0)
-        return read == 0 ? LINK_DEVICE_GONE : LINK_TIMED_OUT;
-    *got = (size_t)read;
-    return LINK_OK;
-}
-
-LinkStatus WriteEndpoint(void *context, const uint8_t *data, size_t size, size_t *sent, int) {
-    int fd = *(int *)context;
-    ssize_t wrote = send(fd, data, size, MSG_NOSIGNAL);
-    *sent = wrote > 0 ? (size_t)wrote : 0;
-    return wrote > 0 ? LINK_OK : LINK_DEVICE_GONE;
 }
 
 // One exchange as the link makes it.
@@ -92,10 +72,7 @@ void BM_ExchangeThroughTheUsbBridge(benchmark::State &state) {
     int ends[2];
     socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends);
     std::thread handheld(Answer, ends[1], answer);
-    UsbTransport endpoints;
-    endpoints.context = &ends[0];
-    endpoints.read = ReadEndpoint;
-    endpoints.write = WriteEndpoint;
+    UsbTransport endpoints = SocketUsbEndpoints(&ends[0]);
     UsbBridge bridge;
     int linkFd = -1;
     std::string error;

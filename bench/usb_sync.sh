@@ -19,60 +19,26 @@
 #
 # Usage: bench/usb_sync.sh [--quick] [--rounds N] [--no-callgrind] [--work DIR]
 # VELTRIN_BUILD names the build folder (default build/).
-set -euo pipefail
-shopt -s inherit_errexit
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/bench/whole_sync_common.sh"
-build=${VELTRIN_BUILD:-$root/build}
 work=$build/usb-sync
 rounds=11
 quick=0
 callgrind=1
-while [ $# -gt 0 ]; do
-    case $1 in
-    --quick) quick=1 rounds=1 callgrind=0 ;;
-    --rounds) rounds=$2; shift ;;
-    --no-callgrind) callgrind=0 ;;
-    --work) work=$2; shift ;;
-    *) echo "usage: $0 [--quick] [--rounds N] [--no-callgrind] [--work DIR]" >&2; exit 2 ;;
-    esac
-    shift
-done
+pin=() # the folder sync runs on any processor
+quick_mode() { quick=1 rounds=1 callgrind=0; }
+bench_options "[--quick] [--rounds N] [--no-callgrind] [--work DIR]" "$@"
 maps=100
 [ $quick -eq 1 ] && maps=10
 
-sync=$build/host/veltrin-sync
-maker=$build/tools/veltrin-handheld
 simulator=$build/tools/simulator/veltrin-simulator
 bus=$build/bench/veltrin-usb-bus
 require_programs "$sync" "$maker" "$simulator" "$bus"
 [ $callgrind -eq 0 ] || require_valgrind
 prepare_work "$work"
-now_us() { echo "${EPOCHREALTIME/./}"; }
 
 note "handheld of $maps typical maps"
-"$root/bench/make_description.sh" typical "$maps" >"$work/handheld.txt"
-rm -rf "$work/handheld"
-"$maker" "$work/handheld.txt" "$work/handheld" >/dev/null
-
-await() {
-    local tries=0
-    until grep -q "$2" "$1" 2>/dev/null; do
-        tries=$((tries + 1))
-        [ $tries -lt 5000 ] || { echo "no \"$2\" in $1" >&2; cat "$1" >&2; exit 1; }
-        sleep 0.002
-    done
-}
-figures() { echo "$((($2 - $1) / 1000)).$((($2 - $1) % 1000 / 100)) $(children_ms "$work/times")"; }
-
-run_folder() {
-    local start end
-    rm -rf "$work/app-folder"
-    start=$(now_us)
-    ( "$sync" --quiet --folder "$work/app-folder" "$work/handheld"; times >"$work/times" )
-    end=$(now_us)
-    figures "$start" "$end"
-}
+handheld handheld describe typical "$maps"
 
 wrap=()
 run_usb() {

@@ -24,25 +24,14 @@
 #                   the libraries are kept there and made again only when
 #                   the map or its description script change)
 # VELTRIN_BUILD names the build folder (default build/).
-set -euo pipefail
-shopt -s inherit_errexit
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/bench/whole_sync_common.sh"
-build=${VELTRIN_BUILD:-$root/build}
 work=$build/whole-sync
 rounds=9
 quick=0
 callgrind=1
-while [ $# -gt 0 ]; do
-    case $1 in
-    --quick) quick=1 rounds=1 ;;
-    --rounds) rounds=$2; shift ;;
-    --no-callgrind) callgrind=0 ;;
-    --work) work=$2; shift ;;
-    *) echo "usage: $0 [--quick] [--rounds N] [--no-callgrind] [--work DIR]" >&2; exit 2 ;;
-    esac
-    shift
-done
+quick_mode() { quick=1 rounds=1; }
+bench_options "[--quick] [--rounds N] [--no-callgrind] [--work DIR]" "$@"
 
 if [ $quick -eq 1 ]; then
     sync_maps=10 small_library=20 large_library=200 big_handheld=50 batch=100
@@ -50,8 +39,6 @@ else
     sync_maps=100 small_library=1000 large_library=10000 big_handheld=1000 batch=1000
 fi
 
-sync=$build/host/veltrin-sync
-maker=$build/tools/veltrin-handheld
 floor=$build/bench/veltrin-png-floor
 require_programs "$sync" "$maker" "$floor"
 for tool in /usr/bin/time neato; do

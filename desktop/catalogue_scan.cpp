@@ -131,19 +131,19 @@ bool KeepPage(DesktopFiles *files, const char *name, const FileStamp &stamp) {
     return true;
 }
 
-// Keeps what the run needs of one listed file: false when there is no room.
-// Unfinished files are only noted, for the removal after the search, which
-// finds them again.
-bool KeepListedFile(DesktopFiles *files, const WIN32_FIND_DATAA *found, bool *unfinishedFound) {
+// Keeps what the run needs of one listed file, the search's last: false when
+// there is no room. Only the stamps of the pictures, the pages and the saved
+// catalogue are asked for. Unfinished files are only noted, for the removal
+// after the search, which finds them again.
+bool KeepListedFile(DesktopFiles *files, HANDLE search, const WIN32_FIND_DATAA *found, bool *unfinishedFound) {
     if (IsFoundFolder(found))
         return true;
     const char *name = found->cFileName;
-    FileStamp stamp = StampOfFound(found);
     switch (KindOfListed(name)) {
     case LISTED_PICTURE:
-        return KeepPicture(files, name, stamp);
+        return KeepPicture(files, name, StampOfFound(search, found));
     case LISTED_PAGE:
-        return KeepPage(files, name, stamp);
+        return KeepPage(files, name, StampOfFound(search, found));
     case LISTED_UNFINISHED:
         *unfinishedFound = true;
         return true;
@@ -152,7 +152,7 @@ bool KeepListedFile(DesktopFiles *files, const WIN32_FIND_DATAA *found, bool *un
     }
     if (std::strcmp(name, SAVED_CATALOGUE_NAME) == 0) {
         files->catalogueFound = true;
-        files->catalogueStamp = stamp;
+        files->catalogueStamp = StampOfFound(search, found);
     }
     return true;
 }
@@ -174,7 +174,7 @@ StepResult ListDataFolder(DesktopFiles *files, bool *unfinishedFound) {
         return FailStep(RESULT_QUIT, "Find Failed", (int32_t)lastError);
     }
     do {
-        if (!KeepListedFile(files, &found, unfinishedFound)) {
+        if (!KeepListedFile(files, search, &found, unfinishedFound)) {
             FindClose(search);
             return FailStep(RESULT_QUIT, NO_SPACE_MESSAGE, 0);
         }

@@ -23,7 +23,9 @@ inline bool IsSameStamp(const FileStamp &a, const FileStamp &b) {
     return IsKnownStamp(a) && a.size == b.size && a.writtenTime == b.writtenTime;
 }
 
-inline FileStamp StampOfFound(const WIN32_FIND_DATAA *found) {
-    return FileStamp{(uint64_t)found->nFileSizeHigh << 32 | found->nFileSizeLow,
-                     (uint64_t)found->ftLastWriteTime.dwHighDateTime << 32 | found->ftLastWriteTime.dwLowDateTime};
+// The stamp of the item the search found last.
+inline FileStamp StampOfFound(HANDLE search, const WIN32_FIND_DATAA *found) {
+    FileStamp stamp;
+    FoundFileStamp(search, found, &stamp.size, &stamp.writtenTime);
+    return stamp;
 }

@@ -1,5 +1,5 @@
-// An open-addressing hash table of record positions, by the records' names
-// (FNV-1a), probed one slot after another.
+// An open-addressing hash table of record positions, by the records' names,
+// probed one slot after another.
 #include "desktop/name_table.h"
 
 #include <cstdlib>
@@ -7,11 +7,25 @@
 
 namespace {
 
+// The name eight bytes at a time (the last word padded with zeros), each
+// word mixed in by a multiplication and a shift that brings the high bits
+// down, then the whole finished as MurmurHash3 finishes its 64-bit hashes.
 size_t HashOf(const char *name) {
-    uint32_t hash = 2166136261u;
-    for (; *name != '\0'; ++name)
-        hash = (hash ^ (unsigned char)*name) * 16777619u;
-    return hash;
+    size_t length = std::strlen(name);
+    uint64_t hash = 0xcbf29ce484222325ull ^ length;
+    for (size_t at = 0; at < length; at += 8) {
+        uint64_t word = 0;
+        if (length - at >= 8)
+            std::memcpy(&word, name + at, 8);
+        else
+            for (size_t i = at; i < length; ++i)
+                word = word << 8 | (unsigned char)name[i];
+        hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+        hash ^= hash >> 29;
+    }
+    hash = (hash ^ hash >> 33) * 0xff51afd7ed558ccdull;
+    hash = (hash ^ hash >> 33) * 0xc4ceb9fe1a85ec53ull;
+    return (size_t)(hash ^ hash >> 33);
 }
 
 const char *NameAt(const NameTable *table, size_t position) {

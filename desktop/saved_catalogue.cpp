@@ -36,16 +36,31 @@ struct Reading {
     bool ok;
 };
 
+// Little-endian numbers of four and eight bytes (the compiler makes each one
+// load or store).
+uint32_t LittleEndian32(const unsigned char *bytes) {
+    return (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 | (uint32_t)bytes[3] << 24;
+}
+
+void PutLittleEndian32(unsigned char *bytes, uint32_t value) {
+    bytes[0] = (unsigned char)value;
+    bytes[1] = (unsigned char)(value >> 8);
+    bytes[2] = (unsigned char)(value >> 16);
+    bytes[3] = (unsigned char)(value >> 24);
+}
+
+// A number of 1, 4 or 8 bytes.
 uint64_t TakeNumber(Reading *reading, int bytes) {
     if (reading->end - reading->at < bytes) {
         reading->ok = false;
         return 0;
     }
-    uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = value << 8 | reading->at[i];
+    const unsigned char *at = reading->at;
     reading->at += bytes;
-    return value;
+    if (bytes == 1)
+        return at[0];
+    uint64_t value = LittleEndian32(at);
+    return bytes == 4 ? value : value | (uint64_t)LittleEndian32(at + 4) << 32;
 }
 
 // A text of at most size - 1 bytes, without a NUL in it.
@@ -91,17 +106,19 @@ bool TakeMaps(Reading *reading, SavedCatalogue *saved, uint64_t catalogueTime) {
 }
 
 // The file's bytes, at most LARGEST_FILE of them; false when it cannot be
-// read whole or is larger.
-bool ReadCatalogueFile(unsigned char **bytes, size_t *length) {
+// read whole or is larger. The listing's size of it is room enough for all
+// of it, unless it grew since.
+bool ReadCatalogueFile(uint64_t listedSize, unsigned char **bytes, size_t *length) {
     FILE *file = OpenStream(SAVED_CATALOGUE_NAME, "rb");
     if (file == nullptr)
         return false;
     char *block = nullptr;
     size_t capacity = 0;
     size_t had = 0;
+    size_t first = listedSize < LARGEST_FILE ? (size_t)listedSize + 1 : LARGEST_FILE + 1;
     bool read = true;
     while (read) {
-        read = GrowByDoubling(&block, &capacity, had + 65536, 65536);
+        read = GrowByDoubling(&block, &capacity, had + 1, first);
         size_t got = read ? ReadStream(block + had, 1, capacity - had, file) : 0;
         had += got;
         if (got == 0 || had > LARGEST_FILE)
@@ -162,10 +179,14 @@ void PutBytes(Writing *writing, const void *bytes, size_t count) {
     writing->length += count;
 }
 
+// A number of 1, 4 or 8 bytes.
 void PutNumber(Writing *writing, uint64_t value, int bytes) {
     unsigned char little[8];
-    for (int i = 0; i < bytes; ++i)
-        little[i] = (unsigned char)(value >> (8 * i));
+    little[0] = (unsigned char)value;
+    if (bytes > 1)
+        PutLittleEndian32(little, (uint32_t)value);
+    if (bytes > 4)
+        PutLittleEndian32(little + 4, (uint32_t)(value >> 32));
     PutBytes(writing, little, (size_t)bytes);
 }
 
@@ -197,7 +218,8 @@ void LoadSavedCatalogue(const FileStamp &stamp, SavedCatalogue *saved) {
         return;
     unsigned char *bytes = nullptr;
     size_t length = 0;
-    bool taken = ReadCatalogueFile(&bytes, &length) && TakeCatalogue(bytes, length, stamp.writtenTime, saved);
+    bool taken =
+        ReadCatalogueFile(stamp.size, &bytes, &length) && TakeCatalogue(bytes, length, stamp.writtenTime, saved);
     std::free(bytes);
     if (!taken)
         ReleaseSavedCatalogue(saved);

@@ -205,7 +205,6 @@ void RunConduit(HostSession *session, void (*stop)(void)) {
     ForgetNewPictures();
     if (!session->options.quiet && isatty(STDERR_FILENO))
         ShowRecordProgress(stderr);
-    session->charset = OpenLocaleCharset();
     StartPersonLog(session->personLog, session->charset);
     runningSession = session;
     StopAtNextYieldOnSignal(stop);

@@ -25,7 +25,7 @@ struct HostSession {
     std::string library;     // the application folder; empty when none is set
     FILE *jsonLog = nullptr; // the --log copy, or nullptr
     FILE *personLog = nullptr; // where the log for a person goes, or nullptr when quiet
-    LocaleCharset charset = {(iconv_t)-1}; // of the person's texts, while the conduit runs
+    LocaleCharset charset; // of the person's texts, while the conduit runs
     std::vector<std::string> warnings;
     FolderLock lock;
     bool endFailed = false;  // a live HotSync could not be ended with the handheld, or its backup written

@@ -28,7 +28,7 @@ DlpLink *runningLink = nullptr;
 
 // A user name of the handheld's (code page 1252) as the user's terminal shows it.
 std::string Printable(const std::string &text) {
-    LocaleCharset charset = OpenLocaleCharset();
+    LocaleCharset charset;
     std::string shown = ToLocaleCharset(charset, EscapeControlBytes(text, ESCAPE_LINE_BREAKS));
     CloseLocaleCharset(&charset);
     return shown;

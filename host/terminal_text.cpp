@@ -57,19 +57,20 @@ std::string EscapeControlBytes(const std::string &text, LineBreaks lineBreaks) {
     return escaped;
 }
 
-LocaleCharset OpenLocaleCharset(void) {
-    return LocaleCharset{iconv_open(LocaleCodeset().c_str(), HANDHELD_CHARSET)};
-}
-
 void CloseLocaleCharset(LocaleCharset *charset) {
     if (charset->conversion != NO_CONVERSION)
         iconv_close(charset->conversion);
     charset->conversion = NO_CONVERSION;
+    charset->opened = false;
 }
 
 std::string ToLocaleCharset(const LocaleCharset &charset, const std::string &text) {
     if (IsAscii(text))
         return text;
+    if (!charset.opened) {
+        charset.conversion = iconv_open(LocaleCodeset().c_str(), HANDHELD_CHARSET);
+        charset.opened = true;
+    }
     std::string shown;
     if (charset.conversion == NO_CONVERSION) {
         for (unsigned char c : text)

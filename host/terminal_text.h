@@ -15,14 +15,16 @@ enum LineBreaks { KEEP_LINE_BREAKS, ESCAPE_LINE_BREAKS };
 std::string EscapeControlBytes(const std::string &text, LineBreaks lineBreaks);
 
 // The conversion from code page 1252 to the character set of the locale that
-// LC_ALL, LC_CTYPE and LANG name.
+// LC_ALL, LC_CTYPE and LANG name. It is opened when the first text that is
+// not ASCII is converted, without changing the program's own locale, which
+// stays "C" for the conduit: most HotSyncs show no such text, and opening it
+// reads the locale and loads iconv's module for the code page.
 struct LocaleCharset {
-    iconv_t conversion; // (iconv_t)-1 when iconv knows no such conversion
+    mutable bool opened = false;
+    mutable iconv_t conversion = (iconv_t)-1; // (iconv_t)-1 when iconv knows no such conversion
 };
 
-// Opens the conversion without changing the program's own locale, which
-// stays "C" for the conduit.
-LocaleCharset OpenLocaleCharset(void);
+// Closes the conversion when it was opened; the charset can be used again.
 void CloseLocaleCharset(LocaleCharset *charset);
 
 // text in the locale's character set; a character the locale cannot show

@@ -11,6 +11,8 @@
 #include "conduit/conduit_exports.h"
 #include "platform/posix/settings/settings_file.h"
 
+#include <malloc.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -90,9 +92,23 @@ int Configure(void) {
     return CannotStore("the HotSync action", error);
 }
 
+// Each map takes and frees its picture, its rows and libpng's and zlib's
+// structures, a few hundred kilobytes at the heap's top. By default the C
+// library gives that top back to the system after each map and takes blocks
+// of 128 KiB or more straight from the system, so that every map faults the
+// same pages in again (about 25 faults a map). Freed memory up to this much
+// stays with the process and serves the next map.
+const size_t KEPT_FREED_MEMORY = 32 * 1024 * 1024;
+
+void KeepFreedMemory(void) {
+    mallopt(M_TRIM_THRESHOLD, (int)KEPT_FREED_MEMORY);
+    mallopt(M_MMAP_THRESHOLD, (int)KEPT_FREED_MEMORY);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    KeepFreedMemory();
     // Output nobody reads any more (a pipe whose reader has gone) fails its
     // writes instead of ending the program: a HotSync, or a listener serving
     // one handheld after another, goes on, and the summary on standard error

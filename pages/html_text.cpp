@@ -64,24 +64,32 @@ StepResult ConvertForHtml(const char *source, char *destination, size_t room, in
     size_t limit = room > 0 ? room - 1 : 0;
     size_t appended = 0;
     bool elementContent = mode == HTML_TEXT;
-    for (const char *position = source; *position != '\0'; ++position) {
-        if (StandsForItself(position, elementContent)) {
-            if (appended + 1 > limit) {
-                end[appended] = '\0';
-                return RESULT_NEXT_MAP;
-            }
-            end[appended++] = *position;
-            continue;
-        }
-        char single[2];
-        const char *piece = Replacement(position, elementContent, single);
-        size_t length = piece == single ? 1 : std::strlen(piece);
-        if (appended + length > limit) {
+    for (const char *position = source; *position != '\0';) {
+        // The run of bytes that stand for themselves, copied at once: every
+        // byte above '>' does.
+        const char *run = position;
+        while ((unsigned char)*position > '>' || (*position != '\0' && StandsForItself(position, elementContent)))
+            ++position;
+        size_t length = (size_t)(position - run);
+        size_t fits = length < limit - appended ? length : limit - appended;
+        std::memcpy(end + appended, run, fits);
+        appended += fits;
+        if (fits < length) {
             end[appended] = '\0';
             return RESULT_NEXT_MAP;
         }
-        std::memcpy(end + appended, piece, length);
-        appended += length;
+        if (*position == '\0')
+            break;
+        char single[2];
+        const char *piece = Replacement(position, elementContent, single);
+        size_t pieceLength = piece == single ? 1 : std::strlen(piece);
+        if (appended + pieceLength > limit) {
+            end[appended] = '\0';
+            return RESULT_NEXT_MAP;
+        }
+        std::memcpy(end + appended, piece, pieceLength);
+        appended += pieceLength;
+        ++position;
     }
     end[appended] = '\0';
     return RESULT_OK;

@@ -49,14 +49,14 @@ void EmptyTextBuffer(TextBuffer *text) {
     text->failed = false;
 }
 
-void AppendText(TextBuffer *text, const char *piece) {
-    size_t length = std::strlen(piece);
+void AppendBytes(TextBuffer *text, const char *piece, size_t length) {
     if (!MakeRoom(text, length)) {
         text->failed = true;
         return;
     }
-    std::memcpy(text->bytes + text->length, piece, length + 1);
+    std::memcpy(text->bytes + text->length, piece, length);
     text->length += length;
+    text->bytes[text->length] = '\0';
 }
 
 StepResult AppendConverted(TextBuffer *text, const char *source, int mode) {

@@ -6,6 +6,7 @@
 #include "conduit/status.h"
 
 #include <cstddef>
+#include <cstring>
 
 struct TextBuffer {
     char *bytes;     // the text, always NUL-terminated
@@ -22,8 +23,12 @@ void ReleaseTextBuffer(TextBuffer *text);
 // Back to the empty text, keeping the memory.
 void EmptyTextBuffer(TextBuffer *text);
 
-// Appends the piece whole, or leaves it out and marks the text failed.
-void AppendText(TextBuffer *text, const char *piece);
+// Appends the length bytes of piece whole, or leaves them out and marks the
+// text failed.
+void AppendBytes(TextBuffer *text, const char *piece, size_t length);
+// The same for a NUL-terminated piece (inline, so that the length of a
+// literal is known when the program is compiled).
+inline void AppendText(TextBuffer *text, const char *piece) { AppendBytes(text, piece, std::strlen(piece)); }
 // Appends a user text converted for HTML in the given mode, in the room the
 // text has left (a growing text first makes room for the longest conversion).
 // The answer of ConvertForHtml: RESULT_OK or RESULT_NEXT_MAP.

@@ -22,6 +22,7 @@
 #include "support/hotsync/framing.h"
 #include "support/hotsync/recordings.h"
 #include "support/library_check.h"
+#include "support/socket_usb_endpoints.h"
 #include "support/test_support.h"
 #include "tools/handheld_description.h"
 #include "tools/handheld_folder_writer.h"
@@ -29,39 +30,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-// The most libusb puts in one bulk OUT transfer of a long write.
-const size_t LIBRARY_OUT_LIMIT = 16384;
-
-// The replay's end of a socket pair as a USB handheld's pair of bulk
-// endpoints: an IN transfer ends with what has come (the replay sends each
-// message whole, as a handheld ends it on a short packet), an OUT transfer
-// carries at most what libusb puts in one; the replay's hanging up is the
-// handheld leaving the bus.
-LinkStatus ReadFromReplay(void *context, uint8_t *data, size_t size, size_t *got, int timeoutMs) {
-    int fd = *(int *)context;
-    *got = 0;
-    pollfd ready = {fd, POLLIN, 0};
-    if (poll(&ready, 1, timeoutMs) <= 0)
-        return LINK_TIMED_OUT;
-    ssize_t read = recv(fd, data, size, MSG_DONTWAIT);
-    if (read <= 0)
-        return read == 0 ? LINK_DEVICE_GONE : LINK_TIMED_OUT;
-    *got = (size_t)read;
-    return LINK_OK;
-}
-
-LinkStatus WriteToReplay(void *context, const uint8_t *data, size_t size, size_t *sent, int) {
-    int fd = *(int *)context;
-    ssize_t wrote = send(fd, data, std::min(size, LIBRARY_OUT_LIMIT), MSG_NOSIGNAL);
-    *sent = wrote > 0 ? (size_t)wrote : 0;
-    return wrote > 0 ? LINK_OK : LINK_DEVICE_GONE;
-}
 
 LinkTiming ReplayTiming() {
     LinkTiming timing;
@@ -125,10 +97,7 @@ class LiveSession : public ::testing::Test {
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
         *replay = new HandheldReplay(ReplayFraming::NetSync, fds[1], recording);
         (*replay)->Start();
-        UsbTransport endpoints;
-        endpoints.context = &fds[0];
-        endpoints.read = ReadFromReplay;
-        endpoints.write = WriteToReplay;
+        UsbTransport endpoints = SocketUsbEndpoints(&fds[0]);
         UsbBridge bridge;
         int linkFd = -1;
         std::string error;

@@ -97,12 +97,47 @@ TEST(FindFiles, FilesComeWithTheirSizeAndWriteTime) {
     ASSERT_NE(search, INVALID_HANDLE_VALUE);
     for (const Expected &e : expected) {
         EXPECT_STREQ(found.cFileName, e.name);
-        EXPECT_EQ((uint64_t)found.nFileSizeHigh << 32 | found.nFileSizeLow, e.size) << e.name;
-        EXPECT_EQ((uint64_t)found.ftLastWriteTime.dwHighDateTime << 32 | found.ftLastWriteTime.dwLowDateTime, e.ticks)
-            << e.name;
+        uint64_t size = 1, ticks = 1;
+        FoundFileStamp(search, &found, &size, &ticks);
+        EXPECT_EQ(size, e.size) << e.name;
+        EXPECT_EQ(ticks, e.ticks) << e.name;
         bool more = FindNextFileA(search, &found);
         EXPECT_EQ(more, &e != &expected[2]) << e.name;
     }
+    EXPECT_TRUE(FindClose(search));
+}
+
+// A link is what it leads to: a folder, or a file with that file's stamp. An
+// item gone since the search started has no stamp.
+TEST(FindFiles, LinksAreWhatTheyLeadToAndAGoneFileHasNoStamp) {
+    TempFolder data;
+    WriteWholeFile(data.file("target.bin"), std::string(1234, 'x'));
+    ASSERT_EQ(mkdir(data.file("folder").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("target.bin", data.file("a-file.lnk").c_str()), 0);
+    ASSERT_EQ(symlink("folder", data.file("b-folder.lnk").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", data.file("c-dangling.lnk").c_str()), 0);
+    WriteWholeFile(data.file("d-gone.lnk"), "gone");
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((data.path() + "/*.lnk").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(unlink(data.file("d-gone.lnk").c_str()), 0);
+    struct Expected {
+        const char *name;
+        bool isFolder;
+        uint64_t size;
+    };
+    const Expected expected[] = {
+        {"a-file.lnk", false, 1234}, {"b-folder.lnk", true, 0}, {"c-dangling.lnk", false, 0}, {"d-gone.lnk", false, 0}};
+    for (const Expected &e : expected) {
+        EXPECT_STREQ(found.cFileName, e.name);
+        EXPECT_EQ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, e.isFolder) << e.name;
+        uint64_t size = 1, ticks = 1;
+        FoundFileStamp(search, &found, &size, &ticks);
+        EXPECT_EQ(size, e.size) << e.name;
+        EXPECT_EQ(ticks != 0, e.size != 0) << e.name;
+        FindNextFileA(search, &found);
+    }
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NO_MORE_FILES);
     EXPECT_TRUE(FindClose(search));
 }
 
@@ -119,6 +154,12 @@ TEST(FindFiles, AFolderOfThousandsOfNamesComesInTheSameOrder) {
     names.push_back("a");
     names.push_back("A");
     names.push_back("MapsAndMoreMaps");
+    // The bytes around the letters, and bytes past ASCII whose low seven bits
+    // are letters, keep their case.
+    for (const char *name : {"zmap", "Zmap2", "{map", "`map", "@map", "amap", "Amap2", "\xe1ndMoreMapsAndMore",
+                             "\xc1ndMoreMapsAndMore", "\xd0ndMoreMapsAndMore", "mapsAndMoreMaps\xfa",
+                             "MAPSANDMOREMAPS\xda", "mapsandmoremapsz", "MAPSANDMOREMAPS{"})
+        names.push_back(name);
     for (const std::string &name : names)
         WriteWholeFile(data.file(name), "");
     auto fold = [](std::string text) {

@@ -10,6 +10,7 @@
 #include "link/usb/usb_bridge.h"
 #include "link/byte_stream.h"
 #include "link/link_stop.h"
+#include "support/socket_usb_endpoints.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,6 @@
 namespace {
 
 const size_t PACKET = 64;
-const size_t LIBRARY_OUT_LIMIT = 16384;
 
 // The handheld's side: messages it sends (each followed by a zero-length
 // packet when it ends on a full one and zlp says so), bytes it took, and

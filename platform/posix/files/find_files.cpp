@@ -1,9 +1,12 @@
 // File search over a folder of the Linux file system, as Windows searches: the
 // names that match the pattern's last part, without regard to case, handed
-// out one by one with their size and last write time. The matches are taken
+// out one by one with their attributes, and the size and last write time of
+// the one handed out last when they are asked for. The matches are taken
 // when the search starts, in the order of their upper-case names, so that
-// every run sees the same order; each is looked at (stat) when it is handed
-// out. Each step counts as one file operation (file_fault_control.h).
+// every run sees the same order. The listing gives only names and kinds:
+// an item is looked at (stat) only when its stamp is asked for, or when the
+// listing cannot tell whether it is a folder. Each step counts as one file
+// operation (file_fault_control.h).
 #include "platform/posix/files/file_faults.h"
 #include "platform/posix/files/file_search_control.h"
 #include "platform/win_files.h"
@@ -26,15 +29,13 @@ namespace {
 // system that does not say).
 enum ItemKind { ITEM_FILE, ITEM_FOLDER, ITEM_UNKNOWN };
 
-// A matching item: its name and its name in capitals (the order of the
-// search) in the search's block of names, and the first sixteen bytes of the
-// capitals (zeros past their end) as two numbers, which settle most
-// comparisons of the sort.
+// A matching item: its name in the search's block of names, and the first
+// sixteen bytes of its capitals (zeros past its end) as two numbers, which
+// settle most comparisons of the sort.
 struct FoundItem {
     uint64_t prefix[2];
     uint32_t name;
-    uint32_t key;
-    uint32_t keyLength;
+    uint32_t length;
     ItemKind kind;
 };
 
@@ -45,6 +46,10 @@ struct FileSearch {
     std::string names;
     std::vector<FoundItem> items;
     size_t next = 0;
+    // The look at the item handed out last, once taken.
+    bool looked = false;
+    bool lookedAt = false; // the item could be examined
+    struct stat status;
 };
 
 DWORD failures[3] = {0, 0, 0};
@@ -93,21 +98,43 @@ bool MatchesWildcards(const char *pattern, const char *name) {
     return *pattern == '\0';
 }
 
-// Keeps the item's name and its capitals in the search's names.
-FoundItem KeepItem(FileSearch *search, const char *name, ItemKind kind) {
-    size_t length = std::strlen(name);
-    size_t at = search->names.size();
-    FoundItem item = {{0, 0}, (uint32_t)at, (uint32_t)(at + length + 1), (uint32_t)length, kind};
-    search->names.resize(at + 2 * (length + 1));
-    char *kept = &search->names[at];
-    std::memcpy(kept, name, length + 1);
-    for (size_t i = 0; i <= length; ++i)
-        kept[length + 1 + i] = Fold(name[i]);
+// The eight bytes as one number, the first the most significant (the
+// compiler makes it one load).
+uint64_t BigEndianNumber(const unsigned char bytes[8]) {
+    return (uint64_t)bytes[0] << 56 | (uint64_t)bytes[1] << 48 | (uint64_t)bytes[2] << 40 | (uint64_t)bytes[3] << 32 |
+           (uint64_t)bytes[4] << 24 | (uint64_t)bytes[5] << 16 | (uint64_t)bytes[6] << 8 | (uint64_t)bytes[7];
+}
+
+const uint64_t EACH_BYTE = 0x0101010101010101ull;
+
+// Fold of each of the eight bytes at once: a byte below 0x80 whose low seven
+// bits reach 'a' but not past 'z' loses 0x20. Adding to the low seven bits
+// of each byte carries into its high bit only, never into the next byte.
+uint64_t FoldBytes(uint64_t bytes) {
+    uint64_t low = bytes & 0x7f * EACH_BYTE;
+    uint64_t fromA = low + (0x80 - 'a') * EACH_BYTE;
+    uint64_t pastZ = low + (0x80 - 'z' - 1) * EACH_BYTE;
+    uint64_t lowerCase = fromA & ~pastZ & ~bytes & 0x80 * EACH_BYTE;
+    return bytes - (lowerCase >> 2);
+}
+
+// Keeps the item's name, of length bytes, in the search's names.
+FoundItem KeepItem(FileSearch *search, const char *name, size_t length, ItemKind kind) {
+    FoundItem item = {{0, 0}, (uint32_t)search->names.size(), (uint32_t)length, kind};
+    search->names.append(name, length + 1);
     unsigned char first[PREFIX_BYTES] = {};
-    std::memcpy(first, kept + length + 1, length < PREFIX_BYTES ? length : PREFIX_BYTES);
-    for (size_t i = 0; i < PREFIX_BYTES; ++i)
-        item.prefix[i / 8] = item.prefix[i / 8] << 8 | first[i];
+    std::memcpy(first, name, length < PREFIX_BYTES ? length : PREFIX_BYTES);
+    item.prefix[0] = FoldBytes(BigEndianNumber(first));
+    item.prefix[1] = FoldBytes(BigEndianNumber(first + 8));
     return item;
+}
+
+// Compares the capitals of two texts, as strcmp compares bytes.
+int CompareFolded(const char *a, const char *b) {
+    for (; Fold(*a) == Fold(*b); ++a, ++b)
+        if (*a == '\0')
+            return 0;
+    return (unsigned char)Fold(*a) < (unsigned char)Fold(*b) ? -1 : 1;
 }
 
 // By the upper-case names, byte by byte, a name that begins a longer one
@@ -119,9 +146,14 @@ struct ItemOrder {
             return a.prefix[0] < b.prefix[0];
         if (a.prefix[1] != b.prefix[1])
             return a.prefix[1] < b.prefix[1];
-        // Equal prefixes of a key shorter than them are equal keys.
-        int keys = a.keyLength < PREFIX_BYTES ? 0 : std::strcmp(names + a.key + PREFIX_BYTES, names + b.key + PREFIX_BYTES);
-        return keys != 0 ? keys < 0 : std::strcmp(names + a.name, names + b.name) < 0;
+        // Equal prefixes: the names are equal in capitals up to the shorter's
+        // end, and both shorter than the prefix only when of equal length.
+        const char *nameA = names + a.name;
+        const char *nameB = names + b.name;
+        int keys = a.length < PREFIX_BYTES && b.length < PREFIX_BYTES
+                       ? 0
+                       : CompareFolded(nameA + PREFIX_BYTES, nameB + PREFIX_BYTES);
+        return keys != 0 ? keys < 0 : std::strcmp(nameA, nameB) < 0;
     }
 };
 
@@ -199,8 +231,9 @@ bool ListMatches(const std::string &folder, const char *namePattern, FileSearch 
         const dirent *item = readdir(directory);
         if (item == nullptr)
             break;
-        if (std::strlen(item->d_name) < MAX_PATH && MatchesWildcards(namePattern, item->d_name))
-            search->items.push_back(KeepItem(search, item->d_name, KindOf(item)));
+        size_t length = std::strlen(item->d_name);
+        if (length < MAX_PATH && MatchesWildcards(namePattern, item->d_name))
+            search->items.push_back(KeepItem(search, item->d_name, length, KindOf(item)));
     }
     int error = errno;
     search->folder = error == 0 ? fcntl(dirfd(directory), F_DUPFD_CLOEXEC, 0) : -1;
@@ -215,28 +248,34 @@ bool ListMatches(const std::string &folder, const char *namePattern, FileSearch 
     return true;
 }
 
-// A time of the file system as Windows gives it: 100-nanosecond ticks since
-// 1601, 11,644,473,600 seconds before 1970.
-FILETIME WindowsFileTime(const timespec &time) {
-    uint64_t ticks = ((uint64_t)time.tv_sec + 11644473600ull) * 10000000ull + (uint64_t)time.tv_nsec / 100;
-    return FILETIME{(DWORD)ticks, (DWORD)(ticks >> 32)};
+// Looks at the item handed out last, once.
+void LookAtItem(FileSearch *search) {
+    if (search->looked)
+        return;
+    const char *name = search->names.c_str() + search->items[search->next - 1].name;
+    search->lookedAt = fstatat(search->folder, name, &search->status, 0) == 0;
+    search->looked = true;
 }
 
-// Hands out the next name with what a look at the item tells; an item that
-// is gone or cannot be examined counts as a file of no size and no time.
-void Describe(const FileSearch *search, const FoundItem &item, LPWIN32_FIND_DATAA found) {
-    std::memset(found, 0, sizeof *found);
-    const char *name = search->names.c_str() + item.name;
-    std::memcpy(found->cFileName, name, std::strlen(name) + 1);
-    struct stat status;
-    bool looked = fstatat(search->folder, name, &status, 0) == 0;
-    bool isFolder = item.kind == ITEM_FOLDER || (item.kind == ITEM_UNKNOWN && looked && S_ISDIR(status.st_mode));
+// Hands out the next name with its attributes: a folder as the listing says,
+// or as a look at the item says where the listing cannot tell (a link, or a
+// file system that does not say).
+void HandOutNext(FileSearch *search, LPWIN32_FIND_DATAA found) {
+    const FoundItem &item = search->items[search->next++];
+    std::memcpy(found->cFileName, search->names.c_str() + item.name, item.length + 1);
+    search->looked = false;
+    bool isFolder = item.kind == ITEM_FOLDER;
+    if (item.kind == ITEM_UNKNOWN) {
+        LookAtItem(search);
+        isFolder = search->lookedAt && S_ISDIR(search->status.st_mode);
+    }
     found->dwFileAttributes = isFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-    if (!looked || isFolder)
-        return;
-    found->ftLastWriteTime = WindowsFileTime(status.st_mtim);
-    found->nFileSizeHigh = (DWORD)((uint64_t)status.st_size >> 32);
-    found->nFileSizeLow = (DWORD)status.st_size;
+}
+
+// A time of the file system as Windows gives it: 100-nanosecond ticks since
+// 1601, 11,644,473,600 seconds before 1970.
+uint64_t WindowsFileTicks(const timespec &time) {
+    return ((uint64_t)time.tv_sec + 11644473600ull) * 10000000ull + (uint64_t)time.tv_nsec / 100;
 }
 
 void EndSearch(FileSearch *search) {
@@ -271,7 +310,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA found) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    Describe(search, search->items[search->next++], found);
+    HandOutNext(search, found);
     return search;
 }
 
@@ -287,7 +326,7 @@ BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA found) {
         SetLastError(ERROR_NO_MORE_FILES);
         return FALSE;
     }
-    Describe(search, search->items[search->next++], found);
+    HandOutNext(search, found);
     return TRUE;
 }
 
@@ -299,4 +338,17 @@ BOOL FindClose(HANDLE handle) {
     }
     EndSearch(search);
     return Fails(FILE_SEARCH_CLOSE, FILE_FIND_CLOSE, nullptr) ? FALSE : TRUE;
+}
+
+void FoundFileStamp(HANDLE handle, const WIN32_FIND_DATAA *found, uint64_t *size, uint64_t *writtenTicks) {
+    *size = 0;
+    *writtenTicks = 0;
+    FileSearch *search = SearchOf(handle);
+    if (search == nullptr || search->next == 0 || (found->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return;
+    LookAtItem(search);
+    if (!search->lookedAt || S_ISDIR(search->status.st_mode))
+        return;
+    *size = (uint64_t)search->status.st_size;
+    *writtenTicks = WindowsFileTicks(search->status.st_mtim);
 }
