@@ -6,7 +6,7 @@
 #include "link_timing_setting.h"
 #include "live_session.h"
 #include "peer_notices.h"
-#include "transport_spec.h"
+#include "listen_transport.h"
 
 #include "link/framing_choice.h"
 #include "link/link_stop.h"
@@ -36,7 +36,7 @@ enum class Arrival {
 // network HotSync the wake-ups beside it), a serial port, or the USB bus and
 // the handheld on it.
 struct Waiting {
-    TransportSpec spec;
+    ListenTransport transport;
     SyncOptions options;
     TcpListener listener;
     WakeUpListener wakeUps; // fd -1 when there is none
@@ -59,7 +59,7 @@ void Notice(const Waiting &waiting, const std::string &text) {
 
 // "a connection from 127.0.0.1:40112", "the handheld Palm m505 (0830:0002) on USB bus 1 device 2"
 std::string Who(const Waiting &waiting) {
-    return (waiting.spec.kind == TransportKind::Usb ? "the handheld " : "a connection from ") + waiting.peer;
+    return (waiting.transport.kind == TransportKind::Usb ? "the handheld " : "a connection from ") + waiting.peer;
 }
 
 Deadline WaitDeadline(const SyncOptions &options) {
@@ -80,19 +80,19 @@ void TellTurnedAway(const std::string &peer) {
 // TCP port first. Without that port the HotSync still comes, a few seconds
 // later, so a port that cannot be had is only warned of.
 void OpenWakeUps(Waiting *waiting) {
-    if (waiting->spec.kind != TransportKind::Network || waiting->spec.port < 2)
+    if (waiting->transport.kind != TransportKind::Network || waiting->transport.port < 2)
         return;
     std::string error;
-    if (!OpenWakeUpListener(waiting->listener.fd, (uint16_t)(waiting->spec.port - 1), &waiting->wakeUps, &error))
+    if (!OpenWakeUpListener(waiting->listener.fd, (uint16_t)(waiting->transport.port - 1), &waiting->wakeUps, &error))
         Notice(*waiting, "warning: " + error + "; a handheld then waits about 5 seconds before it connects");
 }
 
 bool OpenTransport(Waiting *waiting) {
     std::string error;
-    if (waiting->spec.kind == TransportKind::Usb) {
+    if (waiting->transport.kind == TransportKind::Usb) {
         UsbFilter filter;
-        filter.vendor = waiting->spec.usbVendor;
-        filter.product = waiting->spec.usbProduct;
+        filter.vendor = waiting->transport.usbVendor;
+        filter.product = waiting->transport.usbProduct;
         waiting->where = "USB";
         if (filter.vendor != 0) {
             char ids[16];
@@ -101,14 +101,14 @@ bool OpenTransport(Waiting *waiting) {
         }
         if (OpenUsbWatch(filter, &waiting->usb, &error))
             return true;
-    } else if (waiting->spec.kind == TransportKind::Serial) {
-        waiting->where = "serial " + waiting->spec.device;
-        waiting->peer = waiting->spec.device;
-        if (OpenSerialPort(waiting->spec.device, &waiting->stream, &error))
+    } else if (waiting->transport.kind == TransportKind::Serial) {
+        waiting->where = "serial " + waiting->transport.device;
+        waiting->peer = waiting->transport.device;
+        if (OpenSerialPort(waiting->transport.device, &waiting->stream, &error))
             return true;
     } else {
-        if (OpenTcpListener(waiting->options.bind, waiting->spec.port, &waiting->listener, &error)) {
-            waiting->where = std::string(TransportName(waiting->spec.kind)) + " " + waiting->listener.address;
+        if (OpenTcpListener(waiting->options.bind, waiting->transport.port, &waiting->listener, &error)) {
+            waiting->where = std::string(TransportName(waiting->transport.kind)) + " " + waiting->listener.address;
             waiting->listener.allowed = waiting->options.allowed;
             OpenWakeUps(waiting);
             return true;
@@ -157,7 +157,7 @@ void LetUsbHandheldGo(Waiting *waiting, bool waitToLeave, Ending ending) {
 }
 
 void HangUp(Waiting *waiting, Ending ending = Ending::Broken) {
-    if (waiting->spec.kind != TransportKind::Serial)
+    if (waiting->transport.kind != TransportKind::Serial)
         CloseByteStream(&waiting->stream);
     LetUsbHandheldGo(waiting, waiting->options.keepListening && !LinkStopRequested(), ending);
 }
@@ -245,7 +245,7 @@ void Replace(Waiting *waiting) {
 Arrival Connect(Waiting *waiting, Deadline deadline) {
     if (waiting->stream.fd >= 0)
         return Arrival::HotSync;
-    if (waiting->spec.kind == TransportKind::Usb)
+    if (waiting->transport.kind == TransportKind::Usb)
         return ConnectUsb(waiting, deadline);
     while (true) {
         switch (AcceptTcpConnection(&waiting->listener, deadline, &waiting->stream, &waiting->peer,
@@ -272,14 +272,14 @@ Arrival Connect(Waiting *waiting, Deadline deadline) {
 // as the serial stack, which passes over line noise.
 LinkFraming FramingOf(Waiting *waiting, Deadline deadline, LinkStatus *status) {
     *status = LINK_OK;
-    if (waiting->spec.kind == TransportKind::Network)
+    if (waiting->transport.kind == TransportKind::Network)
         return LinkFraming::NetSync;
-    if (waiting->spec.kind == TransportKind::SerialTcp)
+    if (waiting->transport.kind == TransportKind::SerialTcp)
         return LinkFraming::Serial;
     uint8_t first = 0;
     *status = PeekByte(&waiting->stream, &first, deadline);
     LinkFraming framing = *status == LINK_OK ? FramingOfFirstByte(first) : LinkFraming::Unknown;
-    if (waiting->spec.kind == TransportKind::Serial)
+    if (waiting->transport.kind == TransportKind::Serial)
         return framing == LinkFraming::NetSync ? framing : LinkFraming::Serial;
     if (*status == LINK_OK && framing == LinkFraming::Unknown)
         PrintMessage("the handheld " + waiting->peer + " began with a byte of neither HotSync protocol (" +
@@ -292,8 +292,8 @@ LinkFraming FramingOf(Waiting *waiting, Deadline deadline, LinkStatus *status) {
 
 // The link's opening on the stack the connection speaks.
 LinkStatus OpenLink(Waiting *waiting, DlpLink *link, Deadline deadline) {
-    bool network = waiting->spec.kind == TransportKind::Network;
-    Deadline opening = network || waiting->spec.kind == TransportKind::Usb
+    bool network = waiting->transport.kind == TransportKind::Network;
+    Deadline opening = network || waiting->transport.kind == TransportKind::Usb
                            ? EarlierDeadline(deadline, DeadlineAfter(waiting->timing.openingTimeoutMs))
                            : deadline;
     LinkStatus peeked;
@@ -306,8 +306,8 @@ LinkStatus OpenLink(Waiting *waiting, DlpLink *link, Deadline deadline) {
         return LINK_NO_HOTSYNC;
     if (framing == LinkFraming::NetSync)
         return OpenNetworkLink(link, &waiting->stream, waiting->timing, opening);
-    return OpenSerialLink(link, &waiting->stream, waiting->timing, waiting->spec.maxBaud,
-                          waiting->spec.kind == TransportKind::Serial, deadline);
+    return OpenSerialLink(link, &waiting->stream, waiting->timing, waiting->transport.maxBaud,
+                          waiting->transport.kind == TransportKind::Serial, deadline);
 }
 
 // The transport's opening on the connection or port, until a HotSync begins
@@ -324,8 +324,8 @@ Arrival AwaitHotSync(Waiting *waiting, DlpLink *link, Deadline deadline) {
             Replace(waiting);
             continue;
         case LINK_NO_HOTSYNC:
-            if (waiting->spec.kind == TransportKind::Serial) {
-                PrintMessage("the serial port " + waiting->spec.device + " was closed");
+            if (waiting->transport.kind == TransportKind::Serial) {
+                PrintMessage("the serial port " + waiting->transport.device + " was closed");
                 return Arrival::Failed;
             }
             // An emulator closes the connection that carried its HotSync;
@@ -353,8 +353,8 @@ Arrival AwaitHotSync(Waiting *waiting, DlpLink *link, Deadline deadline) {
 void AfterHotSync(Waiting *waiting, const DlpLink &link) {
     waiting->carriedHotSync = true;
     bool failed = link.status != LINK_OK;
-    if (waiting->spec.kind == TransportKind::Network || waiting->spec.kind == TransportKind::Usb ||
-        (failed && waiting->spec.kind == TransportKind::SerialTcp)) {
+    if (waiting->transport.kind == TransportKind::Network || waiting->transport.kind == TransportKind::Usb ||
+        (failed && waiting->transport.kind == TransportKind::SerialTcp)) {
         HangUp(waiting, failed ? Ending::Broken : Ending::Finished);
         return;
     }
@@ -362,7 +362,7 @@ void AfterHotSync(Waiting *waiting, const DlpLink &link) {
     // side has gone refuses any change (EIO): nothing is wrong, and no HotSync
     // can come on it until a program opens that side again, at 9600 baud.
     std::string error;
-    if (waiting->spec.kind == TransportKind::Serial && link.baud != SERIAL_START_BAUD &&
+    if (waiting->transport.kind == TransportKind::Serial && link.baud != SERIAL_START_BAUD &&
         !SetSerialSpeed(&waiting->stream, SERIAL_START_BAUD, &error)) {
         int reason = errno;
         if (reason != EIO)
@@ -372,10 +372,10 @@ void AfterHotSync(Waiting *waiting, const DlpLink &link) {
 
 // How the handheld is connected, for the message that names it.
 std::string Connection(const Waiting &waiting, const DlpLink &link) {
-    if (waiting.spec.kind == TransportKind::Usb)
+    if (waiting.transport.kind == TransportKind::Usb)
         return waiting.peer;
     std::string connection = waiting.where;
-    if (waiting.spec.kind != TransportKind::Serial)
+    if (waiting.transport.kind != TransportKind::Serial)
         connection += " from " + waiting.peer;
     if (link.baud != 0)
         connection += " at " + std::to_string(link.baud) + " baud";
@@ -446,7 +446,7 @@ int RunLiveHotSyncs(SyncOptions options) {
     waiting.options = options;
     waiting.notices.quiet = options.quiet;
     std::string error;
-    if (!ParseTransport(options.listen, &waiting.spec, &error)) {
+    if (!ParseTransport(options.listen, &waiting.transport, &error)) {
         PrintMessage(error);
         return EXIT_USAGE;
     }

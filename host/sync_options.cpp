@@ -4,7 +4,7 @@
 #include "sync_options.h"
 
 #include "terminal_text.h"
-#include "transport_spec.h"
+#include "listen_transport.h"
 
 #include "conduit/conduit_exports.h"
 
@@ -94,8 +94,8 @@ bool ApplyQuiet(SyncOptions *options, const std::string &, std::string *) {
 }
 
 bool ApplyListen(SyncOptions *options, const std::string &value, std::string *error) {
-    TransportSpec spec;
-    if (!ParseTransport(value, &spec, error))
+    ListenTransport transport;
+    if (!ParseTransport(value, &transport, error))
         return false;
     options->listen = value;
     return true;
@@ -303,9 +303,9 @@ bool CheckCombination(const SyncOptions &options, bool hotSyncOptionGiven, const
             *error = "--listen takes the HotSync from the handheld itself: name no handheld folder with it";
             return false;
         }
-        TransportSpec spec;
-        if (!options.allowed.prefixes.empty() && ParseTransport(options.listen, &spec, error) &&
-            spec.kind == TransportKind::Serial) {
+        ListenTransport transport;
+        if (!options.allowed.prefixes.empty() && ParseTransport(options.listen, &transport, error) &&
+            transport.kind == TransportKind::Serial) {
             *error = "--allow goes with the TCP transports (serial-tcp, net): a serial line has no peers to choose";
             return false;
         }

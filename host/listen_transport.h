@@ -16,7 +16,7 @@ const uint16_t SERIAL_TCP_PORT = 6416;
 const uint16_t NETWORK_PORT = 14238;
 const uint32_t DEFAULT_MAX_BAUD = 115200;
 
-struct TransportSpec {
+struct ListenTransport {
     TransportKind kind;
     uint16_t port;    // the TCP transports
     std::string device; // serial
@@ -28,7 +28,7 @@ struct TransportSpec {
 // Reads "serial-tcp[:PORT]", "net[:PORT]", "serial:DEVICE[@BAUD]" or
 // "usb[:VENDOR:PRODUCT]" (four hexadecimal digits each); false,
 // with the reason, when text is none of them.
-bool ParseTransport(const std::string &text, TransportSpec *spec, std::string *error);
+bool ParseTransport(const std::string &text, ListenTransport *transport, std::string *error);
 
 // "serial-tcp", "net", "serial" or "usb", as messages name them.
 const char *TransportName(TransportKind kind);

@@ -1,5 +1,5 @@
 // Reading the transport of --listen.
-#include "transport_spec.h"
+#include "listen_transport.h"
 
 #include "link/serial_port.h"
 
@@ -15,9 +15,9 @@ bool ParseNumber(const std::string &text, unsigned long highest, unsigned long *
     return *number >= 1 && *number <= highest;
 }
 
-bool ParsePort(const std::string &name, const std::string &rest, uint16_t fallback, TransportSpec *spec,
+bool ParsePort(const std::string &name, const std::string &rest, uint16_t fallback, ListenTransport *transport,
                std::string *error) {
-    spec->port = fallback;
+    transport->port = fallback;
     if (rest.empty())
         return true;
     unsigned long port = 0;
@@ -25,15 +25,15 @@ bool ParsePort(const std::string &name, const std::string &rest, uint16_t fallba
         *error = "--listen " + name + " takes a port from 1 to 65535 after a colon, not \"" + rest + "\"";
         return false;
     }
-    spec->port = (uint16_t)port;
+    transport->port = (uint16_t)port;
     return true;
 }
 
-bool ParseSerial(const std::string &rest, TransportSpec *spec, std::string *error) {
+bool ParseSerial(const std::string &rest, ListenTransport *transport, std::string *error) {
     size_t at = rest.rfind('@');
-    spec->device = rest.substr(0, at);
-    spec->maxBaud = DEFAULT_MAX_BAUD;
-    if (spec->device.empty()) {
+    transport->device = rest.substr(0, at);
+    transport->maxBaud = DEFAULT_MAX_BAUD;
+    if (transport->device.empty()) {
         *error = "--listen serial: names the serial port, as in serial:/dev/ttyUSB0";
         return false;
     }
@@ -45,7 +45,7 @@ bool ParseSerial(const std::string &rest, TransportSpec *spec, std::string *erro
                  rest.substr(at + 1) + "\"";
         return false;
     }
-    spec->maxBaud = (uint32_t)baud;
+    transport->maxBaud = (uint32_t)baud;
     return true;
 }
 
@@ -57,12 +57,12 @@ bool ParseUsbId(const std::string &text, uint16_t *id) {
     return true;
 }
 
-bool ParseUsb(const std::string &rest, TransportSpec *spec, std::string *error) {
+bool ParseUsb(const std::string &rest, ListenTransport *transport, std::string *error) {
     if (rest.empty())
         return true;
     size_t colon = rest.find(':', 1);
-    if (rest[0] != ':' || colon == std::string::npos || !ParseUsbId(rest.substr(1, colon - 1), &spec->usbVendor) ||
-        !ParseUsbId(rest.substr(colon + 1), &spec->usbProduct) || spec->usbVendor == 0) {
+    if (rest[0] != ':' || colon == std::string::npos || !ParseUsbId(rest.substr(1, colon - 1), &transport->usbVendor) ||
+        !ParseUsbId(rest.substr(colon + 1), &transport->usbProduct) || transport->usbVendor == 0) {
         *error = "--listen usb takes the vendor and product ids of one handheld, as in usb:0830:0002, not \"usb" +
                  rest + "\"";
         return false;
@@ -72,24 +72,24 @@ bool ParseUsb(const std::string &rest, TransportSpec *spec, std::string *error) 
 
 } // namespace
 
-bool ParseTransport(const std::string &text, TransportSpec *spec, std::string *error) {
-    spec->port = 0;
-    spec->maxBaud = DEFAULT_MAX_BAUD;
+bool ParseTransport(const std::string &text, ListenTransport *transport, std::string *error) {
+    transport->port = 0;
+    transport->maxBaud = DEFAULT_MAX_BAUD;
     if (text.rfind("serial-tcp", 0) == 0) {
-        spec->kind = TransportKind::SerialTcp;
-        return ParsePort("serial-tcp", text.substr(10), SERIAL_TCP_PORT, spec, error);
+        transport->kind = TransportKind::SerialTcp;
+        return ParsePort("serial-tcp", text.substr(10), SERIAL_TCP_PORT, transport, error);
     }
     if (text.rfind("net", 0) == 0) {
-        spec->kind = TransportKind::Network;
-        return ParsePort("net", text.substr(3), NETWORK_PORT, spec, error);
+        transport->kind = TransportKind::Network;
+        return ParsePort("net", text.substr(3), NETWORK_PORT, transport, error);
     }
     if (text.rfind("serial:", 0) == 0) {
-        spec->kind = TransportKind::Serial;
-        return ParseSerial(text.substr(7), spec, error);
+        transport->kind = TransportKind::Serial;
+        return ParseSerial(text.substr(7), transport, error);
     }
     if (text == "usb" || text.rfind("usb:", 0) == 0) {
-        spec->kind = TransportKind::Usb;
-        return ParseUsb(text.substr(3), spec, error);
+        transport->kind = TransportKind::Usb;
+        return ParseUsb(text.substr(3), transport, error);
     }
     *error = "--listen takes usb[:VENDOR:PRODUCT], serial-tcp[:PORT], net[:PORT] or serial:DEVICE[@BAUD], not \"" +
              text + "\"";
