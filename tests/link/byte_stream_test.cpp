@@ -140,6 +140,14 @@ int Connect(uint16_t port) {
 std::vector<std::string> turnedAwayPeers;
 void NoteTurnedAway(const std::string &peer) { turnedAwayPeers.push_back(peer); }
 
+// The served stream turns away the connections that come to the listener,
+// each noted in turnedAwayPeers.
+void TurnAwayOthers(ByteStream *stream, const TcpListener &listener) {
+    turnedAwayPeers.clear();
+    stream->turnAwayFd = listener.fd;
+    stream->turnedAway = NoteTurnedAway;
+}
+
 TEST(TcpListening, AcceptsOnTheBoundAddressAndTurnsAwayASecondConnection) {
     TcpListener listener;
     std::string error;
@@ -157,9 +165,7 @@ TEST(TcpListening, AcceptsOnTheBoundAddressAndTurnsAwayASecondConnection) {
     // While the first is served, a second one is closed as soon as the
     // served stream waits, and its address is told.
     int second = Connect(PortOf(listener));
-    turnedAwayPeers.clear();
-    stream.turnAwayFd = listener.fd;
-    stream.turnedAway = NoteTurnedAway;
+    TurnAwayOthers(&stream, listener);
     uint8_t byte;
     size_t got;
     EXPECT_EQ(ReadSome(&stream, &byte, 1, &got, DeadlineAfter(100)), LINK_TIMED_OUT);
@@ -185,9 +191,7 @@ TEST(TcpListening, AConnectionThatComesTakesThePlaceOfOneThatBeganNothing) {
     ByteStream stream;
     std::string peer;
     ASSERT_EQ(AcceptTcpConnection(&listener, DeadlineAfter(1000), &stream, &peer), ACCEPTED);
-    stream.turnAwayFd = listener.fd;
-    turnedAwayPeers.clear();
-    stream.turnedAway = NoteTurnedAway;
+    TurnAwayOthers(&stream, listener);
     stream.replaceableAt = MonotonicMilliseconds() + 60000;
     int second = Connect(PortOf(listener));
     uint8_t byte;
@@ -219,9 +223,7 @@ TEST(TcpListening, TheStreamsOwnEndComesBeforeTheConnectionsWaitingBehindIt) {
     ByteStream stream;
     std::string peer;
     ASSERT_EQ(AcceptTcpConnection(&listener, DeadlineAfter(1000), &stream, &peer), ACCEPTED);
-    stream.turnAwayFd = listener.fd;
-    turnedAwayPeers.clear();
-    stream.turnedAway = NoteTurnedAway;
+    TurnAwayOthers(&stream, listener);
     close(first);
     int second = Connect(PortOf(listener));
     struct pollfd waiting = {listener.fd, POLLIN, 0};
@@ -288,9 +290,7 @@ TEST(TcpListening, RefusesPeersOutsideItsAllowList) {
     int inside = ConnectFrom("127.0.0.2", PortOf(listener));
     ASSERT_EQ(AcceptTcpConnection(&listener, DeadlineAfter(1000), &stream, &peer), ACCEPTED);
     EXPECT_EQ(peer.rfind("127.0.0.2:", 0), 0u) << peer;
-    turnedAwayPeers.clear();
-    stream.turnAwayFd = listener.fd;
-    stream.turnedAway = NoteTurnedAway;
+    TurnAwayOthers(&stream, listener);
     stream.turnAwayTold = &listener.allowed;
     int refused = ConnectFrom("127.0.0.1", PortOf(listener));
     int second = ConnectFrom("127.0.0.2", PortOf(listener));
